@@ -1,0 +1,128 @@
+#pragma once
+// The record of one GLYPHEX run: every piece of state the program has, with the types of its
+// members. main creates one; every test creates one afresh. Operations are free functions over
+// it in the folder of the subsystem that owns them.
+#include "atascii/tables.h"
+#include "core/key_code.h"
+#include <cstdint>
+#include <cstdio>
+
+struct Pc;
+
+constexpr int NAME_SIZE = 100; // name buffers: at most 99 characters and the NUL
+
+struct Settings {
+    int16_t atascii_mode = 0; // 1 ATASCII mode, otherwise ASCII (VT100)
+    char capture_name[NAME_SIZE] = "capture.dat";
+    char dump_name[NAME_SIZE] = "None       ";
+    char screen_name[NAME_SIZE] = "screen.dat ";
+    TranslationMode translation = TRANSLATION_ALL;
+    uint16_t dump_delay_ms = 0;
+    int16_t graphics_cursor = 1;
+    uint16_t cpu_mhz = 10;
+    char config_name[NAME_SIZE] = "glyphx.dat";
+    int16_t tab_width = 8;
+    char new_line_default = 0; // 'Y' turns VT100 new-line mode on at each reset
+    uint8_t backspace_byte = 8;
+    uint8_t delete_byte = 255;
+};
+
+// Run flags and the file streams of capture and dump, which live across the menu and loops.
+struct RunState {
+    int16_t capture_on = 0;
+    int16_t dump_on = 0;
+    FILE* capture = nullptr; // opened "ab"
+    FILE* dump = nullptr;    // opened "rb"
+};
+
+constexpr int TAB_COLUMNS = 80;
+
+struct TerminalState {
+    int16_t cursor_row = 0;
+    int16_t cursor_col = 0;
+    int16_t right_margin = 79;
+    int16_t tab_stops[TAB_COLUMNS] = {};
+    int16_t scroll_top = 0;
+    int16_t scroll_bottom = 0;
+    int16_t auto_wrap = 0;
+    int16_t inverse = 0;
+    int16_t graphics_screen = 0;
+};
+
+// The console globals of the text primitives.
+struct Console {
+    uint16_t screen_rows = 25;
+    uint16_t screen_columns = 80;
+    uint8_t startup_video_mode = 0;
+    uint8_t display_page = 0;
+    uint8_t text_attribute = 7;
+};
+
+constexpr int ATASCII_ROWS = 25;
+constexpr int ATASCII_COLUMNS = 40;
+
+struct AtasciiScreen {
+    uint8_t cells[ATASCII_ROWS][ATASCII_COLUMNS] = {};
+    int16_t row_end[ATASCII_ROWS] = {};
+    int16_t cursor_shown = 0;
+    int16_t cursor_shown_row = 0;
+    int16_t cursor_shown_col = 0;
+    uint8_t atascii_wrap_pending = 0;
+};
+
+// Format texts in which a backslash and 'e' stand for ESC.
+constexpr const char* FORMAT_CURSOR_NORMAL = "\\e[%c";
+constexpr const char* FORMAT_CURSOR_APP = "\\eO%c";
+constexpr const char* FORMAT_CURSOR_VT52 = "\\e%c";
+constexpr const char* FORMAT_KEYPAD_ANSI = "\\eO%c";
+constexpr const char* FORMAT_KEYPAD_VT52 = "\\e?%c";
+
+constexpr int VT_PARAMS = 6;
+
+// Parser states: ground, after ESC, and inside ESC #, ESC (, ESC ), ESC Y and ESC [.
+constexpr uint8_t VT_GROUND = 0;
+constexpr uint8_t VT_ESCAPE = 27;
+constexpr uint8_t VT_HASH = 35;
+constexpr uint8_t VT_G0 = 40;
+constexpr uint8_t VT_G1 = 41;
+constexpr uint8_t VT_VT52_Y = 89;
+constexpr uint8_t VT_CSI = 91;
+
+struct Vt100State {
+    uint8_t parser_state = VT_GROUND;
+    int16_t param_index = 0;
+    int16_t params[VT_PARAMS] = {};
+    uint8_t wrap_pending = 0;
+    int16_t ansi_mode = 0;
+    int16_t cursor_keys_app = 0;
+    int16_t keypad_app = 0;
+    const char* cursor_key_format = nullptr;
+    const char* keypad_format = nullptr;
+    int16_t new_line_mode = 0;
+    int16_t origin_mode = 0;
+    int16_t origin_top = 0;
+    int16_t origin_bottom = 0;
+    int16_t saved_row = 0;
+    int16_t saved_col = 0;
+    uint8_t saved_attribute = 0;
+};
+
+struct Glyphex {
+    explicit Glyphex(Pc& machine) : pc(machine) {}
+    ~Glyphex(); // closes the streams still open, as the run time's exit does
+    Glyphex(const Glyphex&) = delete;
+    Glyphex& operator=(const Glyphex&) = delete;
+
+    Pc& pc;
+    Settings settings;
+    RunState run;
+    TerminalState term;
+    Console console;
+    AtasciiScreen atascii;
+    Vt100State vt;
+    // Segment of the frame buffer that the graphics layer writes; set by every mode change.
+    uint16_t gfx_segment = 0;
+};
+
+// Close the capture and dump streams that are open (the run time's exit).
+void close_open_streams(Glyphex& g);

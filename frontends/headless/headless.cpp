@@ -1,0 +1,84 @@
+#include "frontends/headless/headless.h"
+#include "frontends/headless/snapshot.h"
+#include "pc/dos.h"
+#include "pc/keyboard_bios.h"
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+HeadlessFrontend::HeadlessFrontend(std::vector<ScriptCommand> script)
+    : script_(std::move(script)) {}
+
+void HeadlessFrontend::advance(Pc& pc, bool waiting) {
+    if (!keyboard_empty(pc)) return; // the key before has not been taken yet
+    if (idle_left_ > 0 && !waiting) {
+        --idle_left_;
+        return;
+    }
+    idle_left_ = 0;
+    while (next_ < script_.size()) {
+        const ScriptCommand& cmd = script_[next_];
+        switch (cmd.kind) {
+        case ScriptCommand::Keys:
+            if (next_key_ < cmd.keys.size()) {
+                keyboard_push(pc, cmd.keys[next_key_].ch, cmd.keys[next_key_].scan);
+                if (++next_key_ == cmd.keys.size()) {
+                    next_key_ = 0;
+                    ++next_;
+                }
+                return;
+            }
+            ++next_;
+            break;
+        case ScriptCommand::Idle:
+            ++next_;
+            if (!waiting && cmd.idle_polls > 0) {
+                idle_left_ = cmd.idle_polls - 1; // this poll is the first of them
+                return;
+            }
+            break;
+        case ScriptCommand::Snapshot: {
+            std::string error;
+            if (!write_snapshot(pc, cmd.snapshot, cmd.file, error)) {
+                std::fprintf(stderr, "glyphex: script line %d: %s\n", cmd.line, error.c_str());
+                throw PowerOff{2};
+            }
+            ++next_;
+            break;
+        }
+        case ScriptCommand::Exit:
+            throw PowerOff{0};
+        }
+    }
+    throw PowerOff{0}; // the script has run out
+}
+
+void HeadlessFrontend::poll(Pc& pc, bool) {
+    advance(pc, false);
+}
+void HeadlessFrontend::wait_key(Pc& pc) {
+    advance(pc, true);
+}
+void HeadlessFrontend::delay(Pc& pc, uint32_t ms) {
+    pc.clock_ms += ms;
+}
+int HeadlessFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
+    return run_child_on_console(pc, argv);
+}
+
+std::unique_ptr<HeadlessFrontend> load_headless_script(const std::string& path,
+                                                       std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the script";
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<ScriptCommand> script;
+    if (!parse_script(text.str(), script, error)) {
+        error = path + ": " + error;
+        return nullptr;
+    }
+    return std::make_unique<HeadlessFrontend>(std::move(script));
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The headless front end: keys come from a script, snapshots go to files, the clock is
+// virtual and child programs get no input.
+#include "frontends/headless/script.h"
+#include "pc/frontend.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+class HeadlessFrontend : public Frontend {
+  public:
+    explicit HeadlessFrontend(std::vector<ScriptCommand> script);
+    void poll(Pc& pc, bool idle) override;
+    void wait_key(Pc& pc) override;
+    void delay(Pc& pc, uint32_t ms) override;
+    int run_child(Pc& pc, const std::vector<std::string>& argv) override;
+
+  private:
+    // The program asks for a key: take snapshots and put the next key in, as the script says.
+    void advance(Pc& pc, bool waiting);
+
+    std::vector<ScriptCommand> script_;
+    std::size_t next_ = 0;     // next command
+    std::size_t next_key_ = 0; // next key within a Keys command
+    uint64_t idle_left_ = 0;
+};
+
+// Read and parse a script file; nullptr with a message on error.
+std::unique_ptr<HeadlessFrontend> load_headless_script(const std::string& path, std::string& error);

@@ -1,0 +1,114 @@
+#include "frontends/headless/script.h"
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+// Decode one UTF-8 character at text[i]; false on a malformed sequence.
+bool next_utf8(const std::string& text, std::size_t& i, char32_t& out) {
+    unsigned char c = text[i];
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size()) return false;
+    char32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char cc = text[i + k];
+        if ((cc & 0xC0) != 0x80) return false;
+        v = (v << 6) | (cc & 0x3F);
+    }
+    i += extra + 1;
+    out = v;
+    return true;
+}
+
+bool parse_count(const std::string& s, uint64_t& out) {
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    out = std::strtoull(s.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+bool fail(std::string& error, int line, const std::string& message) {
+    error = "script line " + std::to_string(line) + ": " + message;
+    return false;
+}
+} // namespace
+
+bool keys_for_text(const std::string& text, std::vector<PcKey>& out, std::string& error) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c;
+        if (!next_utf8(text, i, c)) {
+            error = "text is not UTF-8";
+            return false;
+        }
+        if (c < 0x80) {
+            if (auto key = pc_char_key(char(c))) {
+                out.push_back(*key);
+                continue;
+            }
+        } else if (auto byte = cp437_from_unicode(c)) {
+            out.push_back({*byte, 0});
+            continue;
+        }
+        std::ostringstream m;
+        m << "no key types the character U+" << std::hex << std::uppercase << uint32_t(c);
+        error = m.str();
+        return false;
+    }
+    return true;
+}
+
+bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (raw.empty() || raw[0] == '#') continue;
+        std::size_t space = raw.find(' ');
+        std::string word = raw.substr(0, space);
+        std::string rest = space == std::string::npos ? "" : raw.substr(space + 1);
+        ScriptCommand cmd;
+        cmd.line = number;
+        if (word == "key") {
+            std::istringstream names(rest);
+            std::string name;
+            while (names >> name) {
+                auto key = pc_key_from_name(name);
+                if (!key) return fail(error, number, "unknown key name '" + name + "'");
+                cmd.keys.push_back(*key);
+            }
+            if (cmd.keys.empty()) return fail(error, number, "key needs at least one key name");
+        } else if (word == "type" || word == "line") {
+            std::string why;
+            if (!keys_for_text(rest, cmd.keys, why)) return fail(error, number, why);
+            if (word == "line") cmd.keys.push_back({13, 28});
+        } else if (word == "idle") {
+            cmd.kind = ScriptCommand::Idle;
+            if (!parse_count(rest, cmd.idle_polls))
+                return fail(error, number, "idle needs a number of polls");
+        } else if (word == "snapshot") {
+            cmd.kind = ScriptCommand::Snapshot;
+            std::size_t sep = rest.find(' ');
+            std::string kind = rest.substr(0, sep);
+            cmd.file = sep == std::string::npos ? "" : rest.substr(sep + 1);
+            if (kind == "text")
+                cmd.snapshot = SnapshotKind::Text;
+            else if (kind == "vram")
+                cmd.snapshot = SnapshotKind::Vram;
+            else if (kind == "png")
+                cmd.snapshot = SnapshotKind::Png;
+            else if (kind == "info")
+                cmd.snapshot = SnapshotKind::Info;
+            else
+                return fail(error, number, "unknown snapshot kind '" + kind + "'");
+            if (cmd.file.empty()) return fail(error, number, "snapshot needs a file name");
+        } else if (word == "exit") {
+            cmd.kind = ScriptCommand::Exit;
+        } else {
+            return fail(error, number, "unknown command '" + word + "'");
+        }
+        out.push_back(std::move(cmd));
+    }
+    return true;
+}

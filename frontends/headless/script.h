@@ -1,0 +1,24 @@
+#pragma once
+// Headless scripts: one command a line (key, type, line, idle, snapshot, exit); blank lines and
+// lines starting with # are skipped.
+#include "frontends/common/pc_keys.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class SnapshotKind { Text, Vram, Png, Info };
+
+struct ScriptCommand {
+    enum Kind { Keys, Idle, Snapshot, Exit } kind = Keys;
+    int line = 0; // line number in the script, from 1
+    std::vector<PcKey> keys;
+    uint64_t idle_polls = 0;
+    SnapshotKind snapshot = SnapshotKind::Text;
+    std::string file;
+};
+
+// Parse a whole script. On an error, false with a message that names the line.
+bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std::string& error);
+// The keys that type a text on a US keyboard; characters of code page 437 beyond ASCII are
+// typed as Alt and the keypad do: (byte, 0). False names the first character it cannot type.
+bool keys_for_text(const std::string& utf8, std::vector<PcKey>& out, std::string& error);

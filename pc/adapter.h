@@ -1,0 +1,27 @@
+#pragma once
+// The CGA: 16 KiB of video memory, the current mode, the cursor of each page and the
+// colour-select register, as a monitor connected to it would see them.
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t VIDEO_MEMORY_SIZE = 0x4000;
+constexpr uint16_t VIDEO_SEGMENT = 0xB800;
+constexpr int VIDEO_PAGES = 8;
+
+struct VideoAdapter {
+    uint8_t memory[VIDEO_MEMORY_SIZE] = {};
+    uint8_t mode = 3;
+    uint8_t active_page = 0;
+    uint8_t cursor_row[VIDEO_PAGES] = {};
+    uint8_t cursor_col[VIDEO_PAGES] = {};
+    // Bits 0-3 background (graphics) or border (text) colour, bit 4 intensity, bit 5 palette.
+    uint8_t color_select = 0x30;
+    // Bumped by every write to the memory or the registers, so a front end can tell whether the
+    // picture may have changed since it last looked.
+    uint64_t generation = 0;
+};
+
+// Geometry of a mode as the BIOS sets it up.
+bool mode_is_text(uint8_t mode);
+int mode_columns(uint8_t mode);           // text columns (40 or 80)
+std::size_t mode_page_size(uint8_t mode); // bytes of one text page

@@ -1,0 +1,49 @@
+#pragma once
+// The DOS services a program of the emulated PC uses: console output (its standard output),
+// console line input (its standard input), files, the Ctrl-Break hook, child programs and the
+// clock.
+#include "pc/pc.h"
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Console output through the teletype: "\n" is CR LF, a tab moves to the next multiple of 8,
+// BEL rings the bell.
+void dos_putc(Pc& pc, char ch);
+void dos_write(Pc& pc, const char* text);
+void dos_printf(Pc& pc, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Console line input: keys are echoed; Backspace takes back a character, Esc starts the line
+// again, Enter ends it (echoed as CR LF, not stored). At most size - 1 characters are taken; a
+// character beyond that is refused with a beep. The line is NUL-terminated.
+void dos_read_line(Pc& pc, char* buffer, std::size_t size);
+
+// Open a file as a buffered byte stream ("rb", "wb", "ab"). Trailing blanks of the name are
+// not part of it, as in DOS. A directory or an empty name does not open. nullptr on failure.
+FILE* dos_fopen(Pc& pc, const char* name, const char* mode);
+// Byte traffic on such a stream; counted as work so the polls around it are not idle.
+int dos_getc(Pc& pc, FILE* stream);
+void dos_fputc(Pc& pc, int byte, FILE* stream);
+std::size_t dos_fwrite(Pc& pc, const void* data, std::size_t size, FILE* stream);
+
+// Ctrl-Break hook: between install and remove the host's interrupt signal does not end the
+// program; the previous disposition comes back at removal.
+void dos_install_break_hook(Pc& pc);
+void dos_remove_break_hook(Pc& pc);
+
+// Run a DOS command line through the command interpreter (COMSPEC, else the user's shell,
+// given -c and the line) and wait for it. Returns the exit status or -1.
+int dos_run_command(Pc& pc, const char* line);
+// Run the command interpreter interactively and wait for it.
+int dos_run_shell(Pc& pc);
+// The interpreter that dos_run_command and dos_run_shell start.
+std::string dos_command_interpreter();
+
+// Wait n milliseconds on the PC's clock.
+void dos_delay_ms(Pc& pc, uint32_t ms);
+
+// For front ends that show a child's output on the emulated screen: run argv with no input
+// and feed what it writes through the console output. Returns the exit status or -1.
+int run_child_on_console(Pc& pc, const std::vector<std::string>& argv);

@@ -1,0 +1,33 @@
+#pragma once
+// What a front end (window, terminal, headless script) does for the emulated PC. The PC calls
+// it on the program's single thread of control: when the program polls or waits for the
+// keyboard, waits in a delay, sounds the bell or runs a child program.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Pc;
+
+class Frontend {
+  public:
+    virtual ~Frontend() = default;
+    // The program asked whether a key is waiting. idle is true when nothing has happened
+    // since the previous empty poll (no key, no screen change, no file work): the front end
+    // may then sleep a little until input arrives. A busy program gets a quick turn.
+    virtual void poll(Pc& pc, bool idle) = 0;
+    // The program waits for a key and the buffer is empty: push one, or end the run.
+    virtual void wait_key(Pc& pc) = 0;
+    // Wait ms milliseconds of the PC's clock, keeping the front end alive meanwhile.
+    virtual void delay(Pc& pc, uint32_t ms) = 0;
+    // The bell rang once (the PC has already counted it).
+    virtual void bell(Pc&) {}
+    // Run a child program and wait for it. argv[0] is the program. Returns its exit status,
+    // or -1 when it could not be started.
+    virtual int run_child(Pc& pc, const std::vector<std::string>& argv) = 0;
+};
+
+// Thrown by a front end to end the run the way the program's own exit would (the window was
+// closed, the script ran out). The program's entry catches it, closes its files and returns.
+struct PowerOff {
+    int status = 0;
+};

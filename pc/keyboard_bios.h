@@ -1,0 +1,19 @@
+#pragma once
+// The keyboard BIOS (INT 16h) over the emulated keyboard buffer, and the way a front end
+// puts keys into it.
+#include "pc/pc.h"
+#include <cstdint>
+
+struct BiosKey {
+    uint8_t ch;   // character byte (AL)
+    uint8_t scan; // scan code (AH)
+};
+
+// 01h: is a key waiting? Leaves it in the buffer. Gives the front end its turn first.
+bool bios_key_waiting(Pc& pc);
+// 00h: take the next key, waiting for one if the buffer is empty.
+BiosKey bios_take_key(Pc& pc);
+
+// For front ends: put a key into the buffer. A full buffer drops it with a beep (false).
+bool keyboard_push(Pc& pc, uint8_t ch, uint8_t scan);
+bool keyboard_empty(const Pc& pc);

@@ -1,0 +1,38 @@
+#pragma once
+// The emulated IBM PC: CGA, keyboard buffer, bell and clock, with the front end that plays
+// monitor, keyboard and speaker. The BIOS and DOS services are free functions over it.
+#include "pc/adapter.h"
+#include "pc/frontend.h"
+#include <cstdint>
+
+constexpr int KEYBOARD_BUFFER_KEYS = 15;
+
+struct KeyboardBuffer {
+    // (character byte, scan code) pairs; the BIOS buffer holds 15 keys.
+    uint8_t chars[KEYBOARD_BUFFER_KEYS] = {};
+    uint8_t scans[KEYBOARD_BUFFER_KEYS] = {};
+    int head = 0;
+    int count = 0;
+};
+
+struct Pc {
+    VideoAdapter video;
+    KeyboardBuffer keyboard;
+    Frontend* frontend = nullptr;
+    uint64_t beeps = 0;
+    // Milliseconds of the PC's clock that delays have taken.
+    uint64_t clock_ms = 0;
+    // Bumped by any work a program does that is not a keyboard poll (screen writes, file reads
+    // and writes through DOS); empty polls with no change between them are idle.
+    uint64_t activity = 0;
+    uint64_t last_idle_activity = ~uint64_t{0};
+};
+
+// Sound the bell once: counted and handed to the front end.
+void pc_bell(Pc& pc);
+// Note work that is not visible on screen (file traffic), so the polls around it are not idle.
+inline void pc_note_activity(Pc& pc) {
+    ++pc.activity;
+}
+// Video memory for a program that writes the frame buffer directly (mode 4 graphics).
+uint8_t* pc_video_memory(Pc& pc);

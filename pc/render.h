@@ -1,0 +1,36 @@
+#pragma once
+// Turns the adapter into the RGB picture that a CGA monitor shows: the 16 CGA colours, the
+// text modes with the PC 8x8 font (640x200 for 80 columns, 320x200 for 40), blink and the
+// cursor, mode 4 at 320x200 with its palettes, intensity and background, mode 6 at 640x200.
+// The one renderer that snapshots, the window and the terminal share.
+#include "pc/adapter.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0xRRGGBB, row-major from the top
+};
+
+// Which half of the blink cycles is showing. The CGA blinks the cursor every 8 frames and
+// blinking characters every 16 (at 60 frames a second: 3.75 Hz and 1.875 Hz).
+struct BlinkPhase {
+    bool characters_on = true;
+    bool cursor_on = true;
+};
+constexpr int CGA_CURSOR_BLINK_FRAMES = 8;
+constexpr int CGA_CHAR_BLINK_FRAMES = 16;
+constexpr double CGA_FRAME_RATE = 59.92;
+BlinkPhase blink_phase_at(double seconds);
+
+uint32_t cga_rgb(int color);                // colour 0..15
+uint32_t border_rgb(const VideoAdapter& v); // overscan colour from the colour-select register
+// The 2-bit colour index of mode 4 to its CGA colour 0..15 under the current colour select.
+int mode4_color(const VideoAdapter& v, int index);
+
+void render_adapter(const VideoAdapter& v, BlinkPhase phase, Picture& out);
+
+// Write a picture as an 8-bit RGB PNG; false with a message on failure.
+bool write_png(const std::string& path, const Picture& picture, std::string* error);
