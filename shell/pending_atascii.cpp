@@ -1,15 +1,11 @@
-// Scaffolding while the emulation loops and the configuration menu are being built: each
-// definition below goes away when its real one lands.
+// Scaffolding while the ATASCII loop, dump and capture and the configuration menu are being
+// built: each definition goes away when its real one lands.
 #include "pc/dos.h"
-#include "shell/ascii_loop.h"
 #include "shell/atascii_loop.h"
 #include "shell/config.h"
 
 void atascii_emulation_loop(Glyphex& g) {
     dos_write(g.pc, "ATASCII emulation is not built yet\n");
-}
-void ascii_emulation_loop(Glyphex& g) {
-    dos_write(g.pc, "ASCII emulation is not built yet\n");
 }
 void config_menu(Glyphex& g) {
     dos_write(g.pc, "configuration menu is not built yet\n");

@@ -1,0 +1,21 @@
+#pragma once
+// What both emulation loops share: the dump file fed to the screen, the capture file that
+// records what is shown, and the delay that paces the dump.
+#include "core/glyphex.h"
+#include <cstdint>
+
+constexpr int DUMP_NONE = -1;
+
+// The next byte of the dump (0..255), or DUMP_NONE when the file has no byte left, in which
+// case it has been closed and dump_on is 0. Only called while dump_on is 1.
+int read_dump_byte(Glyphex& g);
+// How a loop shows that the dump file could not be opened.
+using DumpReport = void (*)(Glyphex& g);
+// Alt-F5: abandon a running dump, or open dump_name and start one.
+void toggle_dump(Glyphex& g, DumpReport report);
+// Alt-F6: close the capture file, or open capture_name for appending; the status line follows.
+void toggle_capture(Glyphex& g);
+// Write one byte to the capture stream (callers check capture_on).
+void capture_byte(Glyphex& g, uint8_t byte);
+// Wait n units of one millisecond; nothing when n or cpu_mhz is 0.
+void delay_ms(Glyphex& g, uint16_t n);
