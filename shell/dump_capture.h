@@ -15,7 +15,5 @@ using DumpReport = void (*)(Glyphex& g);
 void toggle_dump(Glyphex& g, DumpReport report);
 // Alt-F6: close the capture file, or open capture_name for appending; the status line follows.
 void toggle_capture(Glyphex& g);
-// Write one byte to the capture stream (callers check capture_on).
-void capture_byte(Glyphex& g, uint8_t byte);
 // Wait n units of one millisecond; nothing when n or cpu_mhz is 0.
 void delay_ms(Glyphex& g, uint16_t n);
