@@ -31,6 +31,8 @@ void gfx_clear(Glyphex& g, int colour);
 // Draw the 8x8 Atari glyph of code 0..127 with its top-left pixel at (x, y): set bits in the set
 // colour, clear bits in the clear colour, all 64 pixels. A code of 128 or more draws the glyph
 // of its low 7 bits.
-void gfx_draw_glyph(Glyphex& g, int x, int y, int code, int set_colour, int clear_colour, uint8_t op);
+void gfx_draw_glyph(Glyphex& g, int x, int y, int code, int set_colour, int clear_colour,
+                    uint8_t op);
 // Draw a zero-terminated string of codes at a pitch of 6 pixels (condensed lettering).
-void gfx_draw_text(Glyphex& g, int x, int y, const char* text, int set_colour, int clear_colour, uint8_t op);
+void gfx_draw_text(Glyphex& g, int x, int y, const char* text, int set_colour, int clear_colour,
+                   uint8_t op);

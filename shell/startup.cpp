@@ -1,3 +1,4 @@
+#include "atascii/screen.h"
 #include "display/console.h"
 #include "display/gfx.h"
 #include "pc/dos.h"
@@ -39,6 +40,10 @@ int glyphex_run(Glyphex& g) {
     draw_title_line(g);
     set_cursor(g, 23, 0);
     vt_startup(g);
+    // The ATASCII screen is cleared once in graphics mode; the text mode is back for the menu.
+    gfx_set_mode(g, 4);
+    atascii_clear(g);
+    gfx_set_mode(g, 2);
     main_menu(g);
     remove_break_hook(g);
     close_open_streams(g);

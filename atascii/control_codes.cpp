@@ -1,0 +1,239 @@
+// atascii_put: the capture write, then the ATASCII control codes by a dispatch table, or the
+// printable path with its pending wrap at the right margin.
+#include "atascii/screen.h"
+#include "atascii/screen_internal.h"
+#include "atascii/tables.h"
+#include "core/capture.h"
+#include "display/console.h"
+#include "pc/dos.h"
+
+namespace {
+constexpr uint8_t SPACE = 0x20;
+constexpr int TEXT_BOTTOM = ATASCII_ROWS - 2; // row 23, the last row that scrolls
+
+int16_t& row_of(Glyphex& g) {
+    return g.term.cursor_row;
+}
+int16_t& col_of(Glyphex& g) {
+    return g.term.cursor_col;
+}
+// The scroll region of the ATASCII screen, kept within rows 0..23.
+int region_bottom(const Glyphex& g) {
+    int b = g.term.scroll_bottom;
+    return b < 0 ? 0 : b > TEXT_BOTTOM ? TEXT_BOTTOM : b;
+}
+int region_top(const Glyphex& g) {
+    int t = g.term.scroll_top;
+    int b = region_bottom(g);
+    return t < 0 ? 0 : t > b ? b : t;
+}
+
+void capture(Glyphex& g, uint8_t code) {
+    if (g.run.capture_on != 1) return;
+    switch (g.settings.translation) {
+    case TRANSLATION_CRLF:
+        if (code == ATASCII_EOL) {
+            capture_byte(g, 0x0D);
+            capture_byte(g, 0x0A);
+        } else {
+            capture_byte(g, code);
+        }
+        break;
+    case TRANSLATION_ALL:
+        if (code == ATASCII_EOL) {
+            capture_byte(g, 0x0D);
+            capture_byte(g, to_ascii(0x0A));
+        } else {
+            capture_byte(g, to_ascii(code & 0x7F));
+        }
+        break;
+    default:
+        capture_byte(g, code);
+        break;
+    }
+}
+
+void printable(Glyphex& g, uint8_t c) {
+    AtasciiScreen& s = g.atascii;
+    if (s.atascii_wrap_pending == 1) {
+        if (c == ATASCII_EOL) return; // every EOL right after a wrap is discarded
+        s.atascii_wrap_pending = 0;
+    }
+    int top = region_top(g), bottom = region_bottom(g);
+    // The scroll deferred from a wrap off the bottom row (or a caller's cursor below it).
+    if (row_of(g) > bottom) {
+        row_of(g) = int16_t(bottom);
+        set_cursor(g, row_of(g), col_of(g));
+        atascii_scroll_up(g, top, bottom);
+    }
+    if (c == ATASCII_EOL) {
+        col_of(g) = 0;
+        ++row_of(g);
+        if (row_of(g) > bottom) {
+            row_of(g) = int16_t(bottom);
+            atascii_scroll_up(g, top, bottom);
+        }
+        cursor_move(g, row_of(g), col_of(g));
+        return;
+    }
+    cursor_hide(g);
+    cell_put(g, c, 3, 0);
+    ++col_of(g);
+    if (col_of(g) > atascii_last_column(g)) {
+        col_of(g) = 0;
+        ++row_of(g);
+        s.atascii_wrap_pending = 1;
+    }
+    cursor_show(g, row_of(g), col_of(g));
+}
+
+void cursor_up(Glyphex& g) {
+    row_of(g) = int16_t(row_of(g) <= 0 ? TEXT_BOTTOM : row_of(g) - 1);
+    cursor_move(g, row_of(g), col_of(g));
+}
+void cursor_down(Glyphex& g) {
+    row_of(g) = int16_t(row_of(g) >= TEXT_BOTTOM ? 0 : row_of(g) + 1);
+    cursor_move(g, row_of(g), col_of(g));
+}
+void cursor_left(Glyphex& g) {
+    int last = atascii_last_column(g);
+    col_of(g) = int16_t(col_of(g) <= 0 ? last : col_of(g) > last ? last : col_of(g) - 1);
+    cursor_move(g, row_of(g), col_of(g));
+}
+void cursor_right(Glyphex& g) {
+    col_of(g) = int16_t(col_of(g) >= atascii_last_column(g) ? 0 : col_of(g) + 1);
+    cursor_move(g, row_of(g), col_of(g));
+}
+
+void clear_screen_code(Glyphex& g) {
+    atascii_clear(g);
+    draw_status_line(g);
+}
+
+// The character left of the cursor becomes a space and the cursor stands on it.
+void backspace(Glyphex& g) {
+    if (col_of(g) <= 0) return;
+    --col_of(g);
+    set_cursor(g, row_of(g), col_of(g));
+    printable(g, SPACE);
+    --col_of(g);
+    cursor_move(g, row_of(g), col_of(g));
+}
+
+void tab(Glyphex& g) {
+    int last = atascii_last_column(g);
+    while (col_of(g) < last) {
+        ++col_of(g);
+        if (g.term.tab_stops[col_of(g)]) break;
+    }
+    cursor_move(g, row_of(g), col_of(g));
+}
+
+// Delete and insert line act on the scroll region from the cursor row down. On row 24, below
+// the region, there is nothing to scroll: no cell changes and the cursor goes to column 0.
+void delete_line(Glyphex& g) {
+    int bottom = region_bottom(g);
+    // The cursor goes to column 0 first, so the row that moves up into the cursor row keeps all
+    // of its characters (the cursor only ever stands on column 0 of it).
+    col_of(g) = 0;
+    if (row_of(g) <= bottom) atascii_scroll_up(g, row_of(g), bottom);
+    cursor_move(g, row_of(g), col_of(g));
+}
+
+void insert_line(Glyphex& g) {
+    int bottom = region_bottom(g);
+    bool in_region = row_of(g) <= bottom;
+    if (in_region) atascii_scroll_down(g, row_of(g), bottom);
+    col_of(g) = 0;
+    cursor_hide(g);
+    if (in_region) cell_put(g, SPACE, 3, 0);
+    cursor_show(g, row_of(g), 0);
+}
+
+void clear_tab_stop(Glyphex& g) {
+    g.term.tab_stops[col_of(g)] = 0;
+}
+void set_tab_stop(Glyphex& g) {
+    g.term.tab_stops[col_of(g)] = 1;
+}
+
+void bell(Glyphex& g) {
+    dos_putc(g.pc, 7);
+    set_cursor(g, row_of(g), col_of(g));
+}
+
+// The characters right of the cursor move one cell left; a heart moved so becomes a space.
+void delete_character(Glyphex& g) {
+    cursor_hide(g);
+    int row = row_of(g);
+    int e = g.atascii.row_end[row], s = col_of(g);
+    if (s <= e) {
+        for (int i = s; i < e; ++i) {
+            uint8_t v = g.atascii.cells[row][i + 1];
+            col_of(g) = int16_t(i);
+            cell_put(g, v == 0 ? SPACE : v, 3, 0);
+        }
+        col_of(g) = int16_t(e);
+        cell_put(g, SPACE, 3, 0);
+    }
+    col_of(g) = int16_t(s);
+    cursor_show(g, row, s);
+}
+
+// The characters from the cursor on move one cell right and a space takes the cursor cell. On
+// a full row the character in the last column has nowhere to go and is lost.
+void insert_character(Glyphex& g) {
+    cursor_hide(g);
+    int row = row_of(g);
+    int e = g.atascii.row_end[row], s = col_of(g);
+    int last = atascii_last_column(g);
+    for (int i = (e + 1 > last ? last : e + 1); i > s; --i) {
+        col_of(g) = int16_t(i);
+        cell_put(g, g.atascii.cells[row][i - 1], 3, 0);
+    }
+    col_of(g) = int16_t(s);
+    set_cursor(g, row, s);
+    cell_put(g, SPACE, 3, 0);
+    cursor_show(g, row, s);
+}
+
+struct ControlCode {
+    uint8_t code;
+    void (*action)(Glyphex&);
+};
+// The ATASCII screen-control codes; EOL (0x9B) goes through the printable path.
+constexpr ControlCode CONTROL_CODES[] = {
+    {0x1C, cursor_up},         {0x1D, cursor_down},      {0x1E, cursor_left},  {0x1F, cursor_right},
+    {0x7D, clear_screen_code}, {0x7E, backspace},        {0x7F, tab},          {0x9C, delete_line},
+    {0x9D, insert_line},       {0x9E, clear_tab_stop},   {0x9F, set_tab_stop}, {0xFD, bell},
+    {0xFE, delete_character},  {0xFF, insert_character},
+};
+
+// A cursor that a caller left outside the screen (row 25 after a message on row 24, a column
+// past the margin) is brought back onto it before any cell is touched. Row 24 stays 24: the
+// printable path scrolls from there.
+void keep_cursor_on_screen(Glyphex& g) {
+    int last = atascii_last_column(g);
+    if (row_of(g) < 0) row_of(g) = 0;
+    if (row_of(g) > ATASCII_ROWS - 1) row_of(g) = ATASCII_ROWS - 1;
+    if (col_of(g) < 0) col_of(g) = 0;
+    if (col_of(g) > last) col_of(g) = int16_t(last);
+}
+} // namespace
+
+void atascii_put(Glyphex& g, uint8_t code) {
+    capture(g, code);
+    keep_cursor_on_screen(g);
+    for (const ControlCode& cc : CONTROL_CODES)
+        if (cc.code == code) {
+            cc.action(g);
+            return;
+        }
+    printable(g, code);
+}
+
+void atascii_put_key(Glyphex& g, int code) {
+    uint8_t c = to_atascii(unsigned(code) & 0xFF);
+    if (g.term.inverse == 1 && !(c >= 0x1C && c <= 0x1F)) c |= 0x80;
+    atascii_put(g, c);
+}

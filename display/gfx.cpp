@@ -1,0 +1,94 @@
+// The graphics layer over the CGA frame buffer of mode 4: 320x200 pixels of 2 bits, four to a
+// byte (leftmost pixel in bits 7-6), even scan lines in the bank at 0x0000 and odd ones in the
+// bank at 0x2000, 80 bytes a scan line. y counts from the bottom of the screen.
+#include "display/gfx.h"
+#include "fonts/fonts.h"
+#include "pc/video_bios.h"
+
+namespace {
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+constexpr uint16_t ODD_BANK = 0x2000;
+
+// The frame buffer that pixel writes go to, or nullptr when gfx_segment is not the CGA's: no
+// other memory of the PC is modelled, so nothing is drawn then.
+uint8_t* frame_buffer(Glyphex& g) {
+    return g.gfx_segment == VIDEO_SEGMENT ? pc_video_memory(g.pc) : nullptr;
+}
+
+bool on_screen(int x, int y) {
+    return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT;
+}
+
+// Read-modify-write of one pixel in fb; (x, y) is on the screen.
+void plot(uint8_t* fb, int x, int y, int colour, uint8_t op) {
+    uint8_t& b = fb[gfx_pixel_offset(x, y)];
+    int shift = 2 * (x & 3);
+    uint8_t bits = uint8_t(((colour & 3) << 6) >> shift);
+    uint8_t keep = uint8_t(~(0xC0 >> shift));
+    switch (op) {
+    case ROP_REPLACE:
+        b = uint8_t((b & keep) | bits);
+        break;
+    case ROP_OR:
+        b = uint8_t(b | bits);
+        break;
+    case ROP_XOR:
+        b = uint8_t(b ^ bits);
+        break;
+    default:
+        b = uint8_t(b & (keep | bits));
+        break; // ROP_AND and every value above 3
+    }
+}
+
+void draw_glyph(uint8_t* fb, int x, int y, int code, int set_colour, int clear_colour, uint8_t op) {
+    const uint8_t* rows = &atari_font[(code & 0x7F) * 8];
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            int px = x + c, py = y - r;
+            if (!on_screen(px, py)) continue;
+            plot(fb, px, py, (rows[r] & (0x80 >> c)) ? set_colour : clear_colour, op);
+        }
+}
+} // namespace
+
+void gfx_set_mode(Glyphex& g, uint8_t mode) {
+    g.gfx_segment = VIDEO_SEGMENT;
+    bios_set_mode(g.pc, mode);
+}
+
+void gfx_set_colors(Glyphex& g, uint8_t palette, uint8_t background) {
+    bios_set_palette(g.pc, 1, palette);
+    bios_set_palette(g.pc, 0, background);
+}
+
+uint16_t gfx_pixel_offset(int x, int y) {
+    int s = SCREEN_HEIGHT - 1 - y;
+    return uint16_t((s & ~1) * 40 + ((s & 1) ? ODD_BANK : 0) + (x >> 2));
+}
+
+void gfx_plot(Glyphex& g, int x, int y, int colour, uint8_t op) {
+    if (!on_screen(x, y)) return;
+    if (uint8_t* fb = frame_buffer(g)) plot(fb, x, y, colour, op);
+}
+
+void gfx_clear(Glyphex& g, int colour) {
+    uint8_t* fb = frame_buffer(g);
+    if (!fb) return;
+    uint8_t byte = uint8_t((colour & 3) * 0x55);
+    for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) fb[i] = byte;
+}
+
+void gfx_draw_glyph(Glyphex& g, int x, int y, int code, int set_colour, int clear_colour,
+                    uint8_t op) {
+    if (uint8_t* fb = frame_buffer(g)) draw_glyph(fb, x, y, code, set_colour, clear_colour, op);
+}
+
+void gfx_draw_text(Glyphex& g, int x, int y, const char* text, int set_colour, int clear_colour,
+                   uint8_t op) {
+    uint8_t* fb = frame_buffer(g);
+    if (!fb) return;
+    for (; *text; ++text, x += GFX_TEXT_PITCH)
+        draw_glyph(fb, x, y, uint8_t(*text), set_colour, clear_colour, op);
+}
