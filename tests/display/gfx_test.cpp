@@ -1,0 +1,191 @@
+// The graphics layer over the CGA memory: pixel addresses, raster operations, clearing, glyphs
+// and condensed text, checked byte by byte in the frame buffer.
+#include <gtest/gtest.h>
+
+#include "atascii/screen_fixture.h"
+#include "display/gfx.h"
+#include "fonts/fonts.h"
+#include "pc/video_bios.h"
+#include "support/test_pc.h"
+
+namespace {
+
+struct GfxMachine : TestMachine {
+    GfxMachine() { gfx_set_mode(g, 4); }
+    const uint8_t* fb() const { return pc.video.memory; }
+};
+
+struct PixelCase {
+    int x, y;
+    uint16_t offset;
+    int shift; // bits 7-shift and 6-shift
+};
+
+TEST(GfxPlot, PixelAddressesOfTheCorners) {
+    const PixelCase cases[] = {
+        {0, 199, 0x0000, 0}, {319, 0, 0x3F3F, 6},   {1, 198, 0x2000, 2}, {4, 199, 0x0001, 0},
+        {0, 0, 0x3EF0, 0},   {319, 199, 0x004F, 6}, {2, 197, 0x0050, 4}, {7, 196, 0x2051, 6},
+    };
+    for (const PixelCase& c : cases) {
+        GfxMachine m;
+        gfx_plot(m.g, c.x, c.y, 3, ROP_REPLACE);
+        for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) {
+            uint8_t want = i == c.offset ? uint8_t(0xC0 >> c.shift) : 0;
+            ASSERT_EQ(m.fb()[i], want) << "pixel " << c.x << "," << c.y << " byte " << i;
+        }
+        EXPECT_EQ(gfx_pixel_offset(c.x, c.y), c.offset);
+    }
+}
+
+TEST(GfxPlot, RasterOperationsOnOnePixel) {
+    struct OpCase {
+        uint8_t op;
+        int colour;
+        uint8_t before, after; // the byte of pixel (1, 199): bits 5-4
+    };
+    const OpCase cases[] = {
+        {ROP_REPLACE, 1, 0xFF, 0xDF}, {ROP_REPLACE, 2, 0x00, 0x20}, {ROP_REPLACE, 0, 0x30, 0x00},
+        {ROP_AND, 1, 0xFF, 0xDF},     {ROP_AND, 2, 0x10, 0x00},     {ROP_AND, 3, 0x9B, 0x9B},
+        {ROP_OR, 1, 0x20, 0x30},      {ROP_OR, 0, 0x9B, 0x9B},      {ROP_XOR, 3, 0x9B, 0xAB},
+        {ROP_XOR, 1, 0x30, 0x20},     {7, 2, 0xFF, 0xEF},           {200, 0, 0xFF, 0xCF},
+    };
+    for (const OpCase& c : cases) {
+        GfxMachine m;
+        m.pc.video.memory[0] = c.before;
+        gfx_plot(m.g, 1, 199, c.colour, c.op);
+        EXPECT_EQ(m.fb()[0], c.after) << "op " << int(c.op) << " colour " << c.colour;
+    }
+}
+
+TEST(GfxPlot, XorTwiceRestoresTheByte) {
+    GfxMachine m;
+    m.pc.video.memory[0x2000 + 80 + 3] = 0x5A;
+    gfx_plot(m.g, 13, 196, 3, ROP_XOR);
+    EXPECT_EQ(m.fb()[0x2000 + 80 + 3], 0x5A ^ 0x30);
+    gfx_plot(m.g, 13, 196, 3, ROP_XOR);
+    EXPECT_EQ(m.fb()[0x2000 + 80 + 3], 0x5A);
+}
+
+TEST(GfxPlot, OffTheScreenOrOffTheFrameBufferDrawsNothing) {
+    GfxMachine m;
+    const int outside[][2] = {{-1, 0}, {320, 0}, {0, -1}, {0, 200}, {-5000, 30000}};
+    for (auto& p : outside) gfx_plot(m.g, p[0], p[1], 3, ROP_REPLACE);
+    m.g.gfx_segment = 0xA000;
+    gfx_plot(m.g, 0, 199, 3, ROP_REPLACE);
+    gfx_draw_glyph(m.g, 0, 199, 0x41, 3, 0, ROP_REPLACE);
+    gfx_clear(m.g, 3);
+    for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) ASSERT_EQ(m.fb()[i], 0) << i;
+}
+
+TEST(GfxClear, FillsAllSixteenKilobytes) {
+    const uint8_t want[] = {0x00, 0x55, 0xAA, 0xFF};
+    for (int colour : {1, 0, 2, 3}) {
+        GfxMachine m;
+        for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) m.pc.video.memory[i] = uint8_t(i * 7);
+        gfx_clear(m.g, colour);
+        for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) ASSERT_EQ(m.fb()[i], want[colour]);
+    }
+}
+
+TEST(GfxMode, EveryModeChangeSetsTheSegment) {
+    for (uint8_t mode : {2, 4}) {
+        TestMachine m;
+        EXPECT_EQ(m.g.gfx_segment, 0);
+        gfx_set_mode(m.g, mode);
+        EXPECT_EQ(m.g.gfx_segment, 0xB800);
+        EXPECT_EQ(m.pc.video.mode, mode);
+    }
+}
+
+TEST(GfxMode, ColoursSelectPaletteThenBackground) {
+    TestMachine m;
+    gfx_set_mode(m.g, 4);
+    gfx_set_colors(m.g, 1, 3);
+    EXPECT_EQ(m.pc.video.color_select & 0x3F, 0x20 | 3);
+    gfx_set_colors(m.g, 0, 5);
+    EXPECT_EQ(m.pc.video.color_select & 0x3F, 5);
+}
+
+TEST(GfxGlyph, CapitalAByteByByteInCellZero) {
+    GfxMachine m;
+    gfx_draw_glyph(m.g, 0, 199, 0x41, 3, 0, ROP_REPLACE);
+    // Rows 00 18 3C 66 66 7E 66 00 in colour 3 on colour 0: two bytes a scan line.
+    const uint8_t want[16] = {0x00, 0x00, 0x03, 0xC0, 0x0F, 0xF0, 0x3C, 0x3C,
+                              0x3C, 0x3C, 0x3F, 0xFC, 0x3C, 0x3C, 0x00, 0x00};
+    auto got = cell_bytes(m.pc, 0, 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(got[i], want[i]) << i;
+    // Even scan lines in the first bank, odd ones in the second.
+    EXPECT_EQ(m.fb()[0x2000], 0x03);
+    EXPECT_EQ(m.fb()[80 + 1], 0xF0);
+}
+
+TEST(GfxGlyph, AllSixtyFourPixelsAreWritten) {
+    // A blank with clear colour 1 is a solid block of colour 1; with set 0 and clear 3 of 3.
+    GfxMachine m;
+    gfx_clear(m.g, 2);
+    gfx_draw_glyph(m.g, 312, 7, 0x20, 3, 1, ROP_REPLACE);
+    for (uint8_t b : cell_bytes(m.pc, 24, 39)) EXPECT_EQ(b, 0x55);
+    gfx_draw_glyph(m.g, 312, 7, 0x20, 0, 3, ROP_REPLACE);
+    for (uint8_t b : cell_bytes(m.pc, 24, 39)) EXPECT_EQ(b, 0xFF);
+    // The neighbours keep colour 2.
+    for (uint8_t b : cell_bytes(m.pc, 24, 38)) EXPECT_EQ(b, 0xAA);
+    for (uint8_t b : cell_bytes(m.pc, 23, 39)) EXPECT_EQ(b, 0xAA);
+}
+
+TEST(GfxGlyph, EveryGlyphInEveryColourPair) {
+    GfxMachine m;
+    for (int code = 0; code < 128; ++code) {
+        int set = code % 4, clear = (code / 4) % 4;
+        int row = code / 40, col = code % 40;
+        gfx_draw_glyph(m.g, 8 * col, 199 - 8 * row, code, set, clear, ROP_REPLACE);
+        EXPECT_EQ(cell_bytes(m.pc, row, col), glyph_bytes(code, set, clear)) << code;
+    }
+}
+
+TEST(GfxGlyph, CodesOf128AndMoreDrawTheirLowSevenBits) {
+    GfxMachine m;
+    gfx_draw_glyph(m.g, 8, 199, 0xC1, 3, 0, ROP_REPLACE);
+    gfx_draw_glyph(m.g, 16, 199, 0xFF, 3, 0, ROP_REPLACE);
+    EXPECT_EQ(cell_bytes(m.pc, 0, 1), glyph_bytes(0x41, 3, 0));
+    EXPECT_EQ(cell_bytes(m.pc, 0, 2), glyph_bytes(0x7F, 3, 0));
+}
+
+TEST(GfxGlyph, ClippedAtTheEdgesOfTheScreen) {
+    GfxMachine m;
+    // Half off the right edge and half below the bottom: only the visible quarter is drawn.
+    gfx_draw_glyph(m.g, 316, 3, 0x20, 0, 3, ROP_REPLACE);
+    int lit = 0;
+    for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) lit += __builtin_popcount(m.fb()[i]);
+    EXPECT_EQ(lit, 4 * 4 * 2);
+    EXPECT_EQ(m.fb()[gfx_pixel_offset(316, 0)], 0xFF);
+}
+
+TEST(GfxText, CondensedStringOverlapsTwoColumns) {
+    GfxMachine m;
+    gfx_clear(m.g, 1);
+    gfx_draw_text(m.g, 0, 199, "AB", 3, 0, ROP_REPLACE);
+    // A at x 0..7, then B at x 6..13 over A's two rightmost columns.
+    for (int r = 0; r < 8; ++r) {
+        uint8_t a = atari_font[0x41 * 8 + r], b = atari_font[0x42 * 8 + r];
+        for (int x = 0; x < 16; ++x) {
+            int want;
+            if (x < 6)
+                want = (a & (0x80 >> x)) ? 3 : 0;
+            else if (x < 14)
+                want = (b & (0x80 >> (x - 6))) ? 3 : 0;
+            else
+                want = 1; // untouched
+            int s = r;
+            uint8_t byte = m.fb()[(s & 1) * 0x2000 + (s >> 1) * 80 + x / 4];
+            EXPECT_EQ((byte >> (6 - 2 * (x % 4))) & 3, want) << "row " << r << " x " << x;
+        }
+    }
+}
+
+TEST(GfxText, EmptyStringDrawsNothing) {
+    GfxMachine m;
+    gfx_draw_text(m.g, 0, 199, "", 3, 3, ROP_REPLACE);
+    for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) ASSERT_EQ(m.fb()[i], 0);
+}
+
+} // namespace
