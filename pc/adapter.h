@@ -3,13 +3,24 @@
 // colour-select register, as a monitor connected to it would see them.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr std::size_t VIDEO_MEMORY_SIZE = 0x4000;
 constexpr uint16_t VIDEO_SEGMENT = 0xB800;
 constexpr int VIDEO_PAGES = 8;
 
 struct VideoAdapter {
-    uint8_t memory[VIDEO_MEMORY_SIZE] = {};
+    VideoAdapter() : storage_(VIDEO_MEMORY_SIZE), memory(storage_.data()) {}
+    VideoAdapter(const VideoAdapter& other) { *this = other; }
+    VideoAdapter& operator=(const VideoAdapter& other);
+
+  private:
+    // The 16 KiB live in an allocation of their own, so that an address checker catches any
+    // write past their end.
+    std::vector<uint8_t> storage_;
+
+  public:
+    uint8_t* memory;
     uint8_t mode = 3;
     uint8_t active_page = 0;
     uint8_t cursor_row[VIDEO_PAGES] = {};

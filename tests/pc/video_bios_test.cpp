@@ -1,5 +1,6 @@
 // The video BIOS over the emulated CGA: mode set, palette, scrolling, 09h and the teletype.
 #include "pc/video_bios.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,7 +19,7 @@ struct Bios : ::testing::Test {
 };
 
 TEST_F(Bios, ModeSetClearsMemoryHomesCursorsAndLoadsDefaultColours) {
-    for (auto& b : pc.video.memory) b = 0x5A;
+    std::fill_n(pc.video.memory, VIDEO_MEMORY_SIZE, 0x5A);
     pc.video.cursor_row[0] = 7;
     pc.video.cursor_col[3] = 9;
     pc.video.color_select = 0x07;
@@ -31,7 +32,7 @@ TEST_F(Bios, ModeSetClearsMemoryHomesCursorsAndLoadsDefaultColours) {
     EXPECT_EQ(pc.video.cursor_col[3], 0);
     EXPECT_EQ(pc.video.color_select, 0x30);
     bios_set_mode(pc, 4);
-    for (uint8_t b : pc.video.memory) ASSERT_EQ(b, 0);
+    for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) ASSERT_EQ(pc.video.memory[i], 0);
     EXPECT_EQ(pc.video.mode, 4);
     EXPECT_EQ(bios_video_state(pc).columns, 40);
 }
