@@ -1,5 +1,7 @@
 #include "fliptx/convert.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint8_t ATASCII_EOL = 0x9B;
@@ -20,6 +22,7 @@ Conversion make_conversion(Direction direction, TranslationMode mode) {
         c.count[b] = 1;
     }
     c.second = LF;
+    c.special = -1;
     if (mode != TRANSLATION_CRLF && mode != TRANSLATION_ALL) return c;
 
     if (direction == Direction::ToAscii) {
@@ -29,6 +32,7 @@ Conversion make_conversion(Direction direction, TranslationMode mode) {
         // An end of line becomes CR and LF; under All the LF takes the same road as any byte.
         c.first[ATASCII_EOL] = CR;
         c.count[ATASCII_EOL] = 2;
+        c.special = ATASCII_EOL;
         c.second = mode == TRANSLATION_ALL ? to_ascii(LF) : LF;
     } else {
         // A CR becomes the end of line (under All through the table, which gives 0x9B too),
@@ -37,20 +41,31 @@ Conversion make_conversion(Direction direction, TranslationMode mode) {
             for (unsigned b = 0; b < 256; ++b) c.first[b] = to_atascii(b);
         c.first[CR] = mode == TRANSLATION_ALL ? to_atascii(CR) : ATASCII_EOL;
         c.count[LF] = 0;
+        c.special = LF;
     }
     return c;
 }
 
 size_t convert_block(const Conversion& c, const uint8_t* in, size_t n, uint8_t* out) {
-    // Both possible bytes are stored every time and the count decides how far the output
-    // moves: no branch per byte. The second store stays inside max_converted_size(n).
-    size_t o = 0;
-    const uint8_t second = c.second;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t b = in[i];
-        out[o] = c.first[b];
-        out[o + 1] = second;
-        o += c.count[b];
+    // A local copy of the table: the compiler may then keep it apart from `out`.
+    uint8_t first[256];
+    memcpy(first, c.first, sizeof first);
+
+    // The bytes between two of the one value that changes the length map one to one.
+    size_t i = 0, o = 0;
+    while (i < n) {
+        const void* found = c.special >= 0 ? memchr(in + i, c.special, n - i) : nullptr;
+        const size_t end =
+            found != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(found) - in) : n;
+        uint8_t* dst = out + o - i;
+        for (; i < end; ++i) dst[i] = first[in[i]];
+        o = static_cast<size_t>(dst + i - out);
+        if (found != nullptr) {
+            const uint8_t b = in[i++];
+            out[o] = first[b];
+            out[o + 1] = c.second;
+            o += c.count[b];
+        }
     }
     return o;
 }

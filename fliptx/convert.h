@@ -13,10 +13,12 @@ enum class Direction { ToAscii, ToAtascii };
 
 // One direction and translation mode, laid out as per-byte tables: input byte b becomes
 // `first[b]` followed by `second`, of which the first `count[b]` bytes (0, 1 or 2) are kept.
+// At most one byte value, `special`, has a count other than 1 (-1 when none has).
 struct Conversion {
     uint8_t first[256];
     uint8_t count[256];
     uint8_t second;
+    int special;
 };
 
 Conversion make_conversion(Direction direction, TranslationMode mode);
