@@ -51,15 +51,19 @@ size_t convert_block(const Conversion& c, const uint8_t* in, size_t n, uint8_t* 
     uint8_t first[256];
     memcpy(first, c.first, sizeof first);
 
-    // The bytes between two of the one value that changes the length map one to one.
+    // Every byte but the one value that changes the length maps to one byte: the runs
+    // between two of those go through the table in a plain loop.
     size_t i = 0, o = 0;
     while (i < n) {
         const void* found = c.special >= 0 ? memchr(in + i, c.special, n - i) : nullptr;
         const size_t end =
             found != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(found) - in) : n;
-        uint8_t* dst = out + o - i;
-        for (; i < end; ++i) dst[i] = first[in[i]];
-        o = static_cast<size_t>(dst + i - out);
+        const uint8_t* src = in + i;
+        uint8_t* dst = out + o;
+        const size_t run = end - i;
+        for (size_t k = 0; k < run; ++k) dst[k] = first[src[k]];
+        i = end;
+        o += run;
         if (found != nullptr) {
             const uint8_t b = in[i++];
             out[o] = first[b];
