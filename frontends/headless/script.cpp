@@ -83,6 +83,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             std::string why;
             if (!keys_for_text(rest, cmd.keys, why)) return fail(error, number, why);
             if (word == "line") cmd.keys.push_back({13, 28});
+            if (cmd.keys.empty()) continue; // type with no text types nothing
         } else if (word == "idle") {
             cmd.kind = ScriptCommand::Idle;
             if (!parse_count(rest, cmd.idle_polls))

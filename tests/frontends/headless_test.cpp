@@ -53,6 +53,12 @@ TEST(ScriptParser, CommandsAndTheirArguments) {
     EXPECT_EQ(s[7].kind, ScriptCommand::Exit);
 }
 
+TEST(ScriptParser, TypeWithNoTextTypesNothing) {
+    auto s = parse_ok("type\ntype \nkey a\n");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].line, 3);
+}
+
 TEST(ScriptParser, TypesCodePage437CharactersAsAltKeypadBytes) {
     auto s = parse_ok("type é░\n");
     ASSERT_EQ(s[0].keys.size(), 2u);
