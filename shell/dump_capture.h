@@ -7,7 +7,8 @@
 constexpr int DUMP_NONE = -1;
 
 // The next byte of the dump (0..255), or DUMP_NONE when the file has no byte left, in which
-// case it has been closed and dump_on is 0. Only called while dump_on is 1.
+// case it has been closed and dump_on is 0. Only called while dump_on is 1. A read error ends
+// the dump the same way as the end of the file: closed, dump_on 0, nothing fed, nothing shown.
 int read_dump_byte(Glyphex& g);
 // How a loop shows that the dump file could not be opened.
 using DumpReport = void (*)(Glyphex& g);
@@ -15,5 +16,9 @@ using DumpReport = void (*)(Glyphex& g);
 void toggle_dump(Glyphex& g, DumpReport report);
 // Alt-F6: close the capture file, or open capture_name for appending; the status line follows.
 void toggle_capture(Glyphex& g);
-// Wait n units of one millisecond; nothing when n or cpu_mhz is 0.
+// Hand what has been captured so far to the file, so that a crash of the program loses none
+// of it. The loops call it when a key poll is empty and no dump is running, and on leaving.
+void flush_capture(Glyphex& g);
+// Wait n units of one millisecond on the PC's clock (the front end keeps its turn meanwhile);
+// nothing when n or cpu_mhz is 0.
 void delay_ms(Glyphex& g, uint16_t n);

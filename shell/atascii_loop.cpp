@@ -1,0 +1,158 @@
+// The ATASCII emulation loop: set-up, the steps (one dump byte, then one key), tear-down.
+#include "shell/atascii_loop.h"
+#include "atascii/screen.h"
+#include "atascii/screen_save.h"
+#include "display/gfx.h"
+#include "shell/dump_capture.h"
+#include "shell/key_reader.h"
+#include "vt100/reset.h"
+#include <cstring>
+#include <iterator>
+
+namespace {
+constexpr uint8_t LINE_FEED = 10;
+constexpr uint8_t CARRIAGE_RETURN = 13;
+constexpr const char* DUMP_REPORT = "could not open dump file";
+
+void toggle(int16_t& flag) {
+    flag = flag == 1 ? 0 : 1;
+}
+
+// How a dump byte reaches the screen, by translation. Each returns false for a dropped byte
+// (no delay follows it).
+bool feed_none(Glyphex& g, uint8_t byte) {
+    atascii_put(g, byte);
+    return true;
+}
+bool feed_cr_lf(Glyphex& g, uint8_t byte) {
+    if (byte == LINE_FEED) return false;
+    atascii_put(g, byte == CARRIAGE_RETURN ? ATASCII_EOL : byte);
+    return true;
+}
+bool feed_all(Glyphex& g, uint8_t byte) {
+    if (byte == LINE_FEED) return false;
+    // The top bit becomes inverse video, and inverse keeps the top bit of the last byte.
+    g.term.inverse = byte > 127 ? 1 : 0;
+    atascii_put_key(g, byte & 0x7F);
+    return true;
+}
+using DumpFeed = bool (*)(Glyphex&, uint8_t);
+constexpr DumpFeed DUMP_FEEDS[] = {feed_none, feed_cr_lf, feed_all}; // by TranslationMode
+
+// The commands of the key step; every other key is typed onto the screen.
+void command_inverse(Glyphex& g) {
+    toggle(g.term.inverse);
+}
+void command_cursor(Glyphex& g) {
+    if (g.settings.graphics_cursor == 1) {
+        cursor_hide(g);
+        g.settings.graphics_cursor = 0;
+    } else {
+        g.settings.graphics_cursor = 1;
+        cursor_move(g, g.term.cursor_row, g.term.cursor_col);
+    }
+}
+void set_tab_stop(Glyphex& g, int16_t value) {
+    int col = g.term.cursor_col;
+    if (col >= 0 && col < TAB_COLUMNS) g.term.tab_stops[col] = value;
+}
+void command_set_tab(Glyphex& g) {
+    set_tab_stop(g, 1);
+}
+void command_clear_tab(Glyphex& g) {
+    set_tab_stop(g, 0);
+}
+void command_hold(Glyphex& g) {
+    wait_key(g);
+}
+void command_menu(Glyphex&) {} // F10: the loop ends after this step
+void command_reset(Glyphex& g) {
+    vt_reset(g);
+    atascii_clear(g);
+    draw_status_line(g);
+}
+void command_dump(Glyphex& g) {
+    toggle_dump(g, atascii_dump_report);
+}
+
+struct LoopCommand {
+    KeyCode key; // compared over all 16 bits
+    void (*run)(Glyphex&);
+};
+constexpr LoopCommand LOOP_COMMANDS[] = {
+    {KEY_F2, command_inverse},     {KEY_F3, command_cursor},   {KEY_F4, screen_save},
+    {KEY_F5, command_set_tab},     {KEY_F6, command_clear_tab}, {KEY_F7, command_hold},
+    {KEY_F10, command_menu},       {KEY_ALT_F4, command_reset}, {KEY_ALT_F5, command_dump},
+    {KEY_ALT_F6, toggle_capture},
+};
+
+void key_step(Glyphex& g, KeyCode key) {
+    for (const LoopCommand& command : LOOP_COMMANDS) {
+        if (command.key == key) {
+            command.run(g);
+            return;
+        }
+    }
+    atascii_put_key(g, key);
+}
+
+void set_up(Glyphex& g) {
+    gfx_set_colors(g, 1, 3);
+    g.term.graphics_screen = 1;
+    gfx_set_mode(g, 4);
+    g.term.right_margin = 39;
+    vt_reset(g);
+    atascii_redraw(g);
+    draw_status_line(g);
+}
+
+void tear_down(Glyphex& g) {
+    cursor_hide(g);
+    g.term.graphics_screen = 0;
+    gfx_set_mode(g, 2);
+    g.term.right_margin = 79;
+    flush_capture(g);
+}
+} // namespace
+
+void atascii_dump_step(Glyphex& g) {
+    int byte = read_dump_byte(g);
+    if (byte == DUMP_NONE) return;
+    unsigned mode = unsigned(g.settings.translation);
+    DumpFeed feed = mode < std::size(DUMP_FEEDS) ? DUMP_FEEDS[mode] : feed_none;
+    if (feed(g, uint8_t(byte))) delay_ms(g, g.settings.dump_delay_ms);
+}
+
+void atascii_dump_report(Glyphex& g) {
+    TerminalState& t = g.term;
+    int width = t.right_margin + 1;
+    int length = int(std::strlen(DUMP_REPORT));
+    int col = t.cursor_col < 0 ? 0 : t.cursor_col > t.right_margin ? t.right_margin : t.cursor_col;
+    int row = t.cursor_row < 0 ? 0 : t.cursor_row;
+    // The row the cursor goes to after the message; it must be a text row.
+    int next_row = row + (col + length - 1) / width + 1;
+    int excess = next_row - t.scroll_bottom;
+    if (excess > 0) {
+        t.cursor_row = int16_t(row - excess);
+        t.cursor_col = int16_t(col);
+        for (int i = 0; i < excess; ++i) atascii_scroll_up(g, t.scroll_top, t.scroll_bottom);
+    }
+    atascii_write(g, DUMP_REPORT, 0, 3);
+    t.cursor_col = 0;
+    ++t.cursor_row;
+}
+
+void atascii_emulation_loop(Glyphex& g) {
+    set_up(g);
+    KeyCode key;
+    do {
+        if (g.run.dump_on == 1) atascii_dump_step(g);
+        key = read_key(g);
+        if (key == KEY_NONE) {
+            if (g.run.dump_on != 1) flush_capture(g); // waiting for a key with nothing to do
+            continue;
+        }
+        key_step(g, key);
+    } while (key != KEY_F10);
+    tear_down(g);
+}

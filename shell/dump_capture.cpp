@@ -1,0 +1,67 @@
+// The dump and capture files of both emulation loops, and the delay that paces a dump.
+#include "shell/dump_capture.h"
+#include "atascii/screen.h"
+#include "pc/dos.h"
+#include <cstdio>
+
+namespace {
+void close_dump(Glyphex& g) {
+    if (g.run.dump) std::fclose(g.run.dump);
+    g.run.dump = nullptr;
+    g.run.dump_on = 0;
+}
+} // namespace
+
+int read_dump_byte(Glyphex& g) {
+    if (!g.run.dump) {
+        g.run.dump_on = 0;
+        return DUMP_NONE;
+    }
+    int byte = dos_getc(g.pc, g.run.dump);
+    if (byte == EOF) {
+        // The end of the file, or a read error: either way the dump is over.
+        close_dump(g);
+        return DUMP_NONE;
+    }
+    return byte;
+}
+
+void toggle_dump(Glyphex& g, DumpReport report) {
+    if (g.run.dump_on == 1) {
+        close_dump(g); // the dump is abandoned
+        return;
+    }
+    close_dump(g); // a stream left without its flag is not kept either
+    g.run.dump = dos_fopen(g.pc, g.settings.dump_name, "rb");
+    if (g.run.dump) {
+        g.run.dump_on = 1;
+        return;
+    }
+    g.run.dump_on = 0;
+    if (report) report(g);
+}
+
+void toggle_capture(Glyphex& g) {
+    if (g.run.capture_on == 1) {
+        if (g.run.capture) std::fclose(g.run.capture);
+        g.run.capture = nullptr;
+        g.run.capture_on = 0;
+    } else {
+        if (g.run.capture) std::fclose(g.run.capture);
+        g.run.capture = dos_fopen(g.pc, g.settings.capture_name, "ab");
+        if (g.run.capture)
+            g.run.capture_on = 1;
+        else
+            dos_write(g.pc, "could not open capture file \n");
+    }
+    draw_status_line(g);
+}
+
+void flush_capture(Glyphex& g) {
+    if (g.run.capture_on == 1 && g.run.capture) std::fflush(g.run.capture);
+}
+
+void delay_ms(Glyphex& g, uint16_t n) {
+    if (n == 0 || g.settings.cpu_mhz == 0) return;
+    dos_delay_ms(g.pc, n);
+}
