@@ -20,9 +20,8 @@ bool on_screen(int x, int y) {
     return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT;
 }
 
-// Read-modify-write of one pixel in fb; (x, y) is on the screen.
-void plot(uint8_t* fb, int x, int y, int colour, uint8_t op) {
-    uint8_t& b = fb[gfx_pixel_offset(x, y)];
+// Write colour into the two bits of pixel (x & 3) of byte b under the raster operation.
+void combine(uint8_t& b, int x, int colour, uint8_t op) {
     int shift = 2 * (x & 3);
     uint8_t bits = uint8_t(((colour & 3) << 6) >> shift);
     uint8_t keep = uint8_t(~(0xC0 >> shift));
@@ -36,20 +35,38 @@ void plot(uint8_t* fb, int x, int y, int colour, uint8_t op) {
     case ROP_XOR:
         b = uint8_t(b ^ bits);
         break;
-    default:
+    default: // ROP_AND, and every value above 3
         b = uint8_t(b & (keep | bits));
-        break; // ROP_AND and every value above 3
+        break;
     }
 }
 
+// Read-modify-write of one pixel in fb; (x, y) is on the screen.
+void plot(uint8_t* fb, int x, int y, int colour, uint8_t op) {
+    combine(fb[gfx_pixel_offset(x, y)], x, colour, op);
+}
+
+// 64 pixel writes, row by row; pixels off the screen are left out.
 void draw_glyph(uint8_t* fb, int x, int y, int code, int set_colour, int clear_colour, uint8_t op) {
     const uint8_t* rows = &atari_font[(code & 0x7F) * 8];
-    for (int r = 0; r < 8; ++r)
+    bool inside = on_screen(x, y) && on_screen(x + 7, y - 7);
+    for (int r = 0; r < 8; ++r) {
+        int py = y - r;
+        if (inside) {
+            // The scan line's address once; each pixel is still its own read-modify-write.
+            uint8_t* line = fb + gfx_pixel_offset(0, py);
+            for (int c = 0; c < 8; ++c) {
+                int px = x + c;
+                combine(line[px >> 2], px, (rows[r] & (0x80 >> c)) ? set_colour : clear_colour, op);
+            }
+            continue;
+        }
         for (int c = 0; c < 8; ++c) {
-            int px = x + c, py = y - r;
+            int px = x + c;
             if (!on_screen(px, py)) continue;
             plot(fb, px, py, (rows[r] & (0x80 >> c)) ? set_colour : clear_colour, op);
         }
+    }
 }
 } // namespace
 
