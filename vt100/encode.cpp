@@ -1,0 +1,128 @@
+// Key encoding and the sequence formatter. Each byte goes into vt_input at once, before the
+// next one is made.
+#include "vt100/encode.h"
+#include "vt100/input.h"
+
+namespace {
+
+constexpr uint8_t ESC = 27, CR = 13;
+
+// What a key sends: a fixed byte, a settings byte, or a sequence from one of the two format
+// references of the VT100 state with the entry's character.
+enum Send : uint8_t {
+    SEND_BYTE,      // the character itself
+    SEND_BACKSPACE, // settings.backspace_byte
+    SEND_DELETE,    // settings.delete_byte
+    SEND_CURSOR,    // vt.cursor_key_format with the character
+    SEND_KEYPAD,    // vt.keypad_format with the character
+};
+
+struct KeyEntry {
+    uint8_t key;
+    Send numeric; // keypad application mode off
+    uint8_t numeric_char;
+    Send application; // keypad application mode on
+    uint8_t application_char;
+};
+
+constexpr KeyEntry KEY_TABLE[] = {
+    {210, SEND_KEYPAD, 'P', SEND_KEYPAD, 'P'}, // F1..F4: PF1..PF4
+    {211, SEND_KEYPAD, 'Q', SEND_KEYPAD, 'Q'},
+    {212, SEND_KEYPAD, 'R', SEND_KEYPAD, 'R'},
+    {213, SEND_KEYPAD, 'S', SEND_KEYPAD, 'S'},
+    {230, SEND_BYTE, '1', SEND_KEYPAD, 'q'}, // Shift-F1..Shift-F9: keypad 1..9
+    {231, SEND_BYTE, '2', SEND_KEYPAD, 'r'},
+    {232, SEND_BYTE, '3', SEND_KEYPAD, 's'},
+    {233, SEND_BYTE, '4', SEND_KEYPAD, 't'},
+    {234, SEND_BYTE, '5', SEND_KEYPAD, 'u'},
+    {235, SEND_BYTE, '6', SEND_KEYPAD, 'v'},
+    {236, SEND_BYTE, '7', SEND_KEYPAD, 'w'},
+    {237, SEND_BYTE, '8', SEND_KEYPAD, 'x'},
+    {238, SEND_BYTE, '9', SEND_KEYPAD, 'y'},
+    {239, SEND_BYTE, '0', SEND_KEYPAD, 'p'},   // Shift-F10: keypad 0
+    {216, SEND_BYTE, '-', SEND_KEYPAD, 'm'},   // F7: keypad minus
+    {217, SEND_BYTE, ',', SEND_KEYPAD, 'l'},   // F8: keypad comma
+    {218, SEND_BYTE, '.', SEND_KEYPAD, 'n'},   // F9: keypad period
+    {219, SEND_BYTE, CR, SEND_KEYPAD, 'M'},    // F10: keypad Enter
+    {240, SEND_CURSOR, 'A', SEND_CURSOR, 'A'}, // Up (and Ctrl-F1)
+    {241, SEND_CURSOR, 'B', SEND_CURSOR, 'B'}, // Down
+    {242, SEND_CURSOR, 'C', SEND_CURSOR, 'C'}, // Right
+    {243, SEND_CURSOR, 'D', SEND_CURSOR, 'D'}, // Left
+    {200, SEND_CURSOR, 'H', SEND_CURSOR, 'H'},
+    {207, SEND_DELETE, 0, SEND_DELETE, 0},     // Del
+    {8, SEND_BACKSPACE, 0, SEND_BACKSPACE, 0}, // Backspace
+};
+
+void send(Glyphex& g, Send how, uint8_t ch) {
+    switch (how) {
+    case SEND_BYTE:
+        feed_byte(g, ch);
+        break;
+    case SEND_BACKSPACE:
+        feed_byte(g, g.settings.backspace_byte);
+        break;
+    case SEND_DELETE:
+        feed_byte(g, g.settings.delete_byte);
+        break;
+    case SEND_CURSOR:
+        feed_format(g, g.vt.cursor_key_format, {ch});
+        break;
+    case SEND_KEYPAD:
+        feed_format(g, g.vt.keypad_format, {ch});
+        break;
+    }
+}
+
+} // namespace
+
+void encode_key(Glyphex& g, KeyCode key) {
+    uint8_t k = uint8_t(key & 0xFF);
+    for (const KeyEntry& e : KEY_TABLE) {
+        if (e.key != k) continue;
+        if (g.vt.keypad_app == 1)
+            send(g, e.application, e.application_char);
+        else
+            send(g, e.numeric, e.numeric_char);
+        return;
+    }
+    feed_byte(g, k);
+}
+
+void feed_byte(Glyphex& g, int16_t value) {
+    vt_input(g, uint8_t(value & 0xFF));
+}
+
+void feed_number(Glyphex& g, int16_t value) {
+    // The absolute value in 32 bits, so -32768 has its five digits too.
+    long magnitude = value < 0 ? -long(value) : long(value);
+    char digits[5];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0 && n < int(sizeof digits));
+    while (n > 0) feed_byte(g, digits[--n]);
+}
+
+void feed_format(Glyphex& g, const char* format, std::initializer_list<int16_t> args) {
+    if (!format) return;
+    const int16_t* arg = args.begin();
+    for (const char* p = format; *p; ++p) {
+        if (*p == '\\') {
+            if (!*++p) break;
+            feed_byte(g, *p == 'e' ? ESC : uint8_t(*p));
+        } else if (*p == '%') {
+            if (!*++p) break;
+            bool takes = *p == 'c' || *p == 'd';
+            if (!takes) continue;
+            if (arg == args.end()) continue;
+            int16_t value = *arg++;
+            if (*p == 'c')
+                feed_byte(g, value);
+            else
+                feed_number(g, value);
+        } else {
+            feed_byte(g, uint8_t(*p));
+        }
+    }
+}
