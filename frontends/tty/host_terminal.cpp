@@ -1,0 +1,221 @@
+#include "frontends/tty/host_terminal.h"
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// CAN first: it ends any escape sequence that a signal cut short, so the rest is read afresh.
+constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[H\x1b[2J";
+constexpr char LEAVE_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// Signals whose default action ends the process: each gives the terminal back and then takes
+// the action it had before (the default, or a handler installed before ours).
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                  SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
+constexpr int MAX_SIGNAL = 65;
+
+struct termios saved_modes;
+struct termios raw_modes;
+// 0 given back, 1 raw mode on the main screen, 2 raw mode on the alternate screen.
+enum : int { RELEASED = 0, RAW_MAIN = 1, TAKEN = 2 };
+volatile sig_atomic_t taken = RELEASED;
+volatile sig_atomic_t redraw = 0;
+bool handlers_installed = false;
+int wake_pipe[2] = {-1, -1};
+struct sigaction previous_action[MAX_SIGNAL];
+
+void write_all(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(STDOUT_FILENO, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                // A terminal that cannot take more yet: wait until it can.
+                fd_set set;
+                FD_ZERO(&set);
+                FD_SET(STDOUT_FILENO, &set);
+                select(STDOUT_FILENO + 1, nullptr, &set, nullptr, nullptr);
+                continue;
+            }
+            return; // the terminal is gone
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+}
+
+// Both of these are safe in a signal handler: write and tcsetattr only.
+void give_back() {
+    int was = taken;
+    if (was == RELEASED) return;
+    taken = RELEASED;
+    if (was == TAKEN) write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
+}
+void take_again() {
+    if (taken == TAKEN) return;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_modes);
+    write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
+    taken = TAKEN;
+}
+void raw_on_main_screen() {
+    if (taken == TAKEN) give_back();
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_modes);
+    taken = RAW_MAIN;
+}
+
+void wake() {
+    int saved = errno;
+    if (wake_pipe[1] >= 0) {
+        char byte = 1;
+        (void)!write(wake_pipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+void on_ending_signal(int sig) {
+    give_back();
+    sigaction(sig, &previous_action[sig], nullptr);
+    raise(sig); // delivered when this handler returns, with the disposition it had before
+}
+
+void on_resize(int) {
+    redraw = 1;
+    wake();
+}
+
+void on_stop(int) {
+    int saved = errno;
+    int was = taken;
+    give_back();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction ours;
+    sigaction(SIGTSTP, &dfl, &ours);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(SIGTSTP); // stops here until continued
+    sigprocmask(SIG_BLOCK, &unblock, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (was == TAKEN) {
+        take_again();
+        redraw = 1;
+        wake();
+    } else if (was == RAW_MAIN) {
+        raw_on_main_screen();
+    }
+    errno = saved;
+}
+
+void on_continue(int) {
+    int saved = errno;
+    // Stopped by a signal we could not see: the shell may have changed the modes meanwhile.
+    if (taken != RELEASED) tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_modes);
+    if (taken == TAKEN) {
+        write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
+        redraw = 1;
+        wake();
+    }
+    errno = saved;
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    if (now.sa_handler == SIG_IGN) return; // ignored by whoever started us (nohup): leave it
+    struct sigaction act {};
+    act.sa_handler = handler;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
+    sigaction(sig, &act, &previous_action[sig]);
+}
+
+void install_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    for (int sig : ENDING_SIGNALS) install(sig, on_ending_signal);
+    install(SIGWINCH, on_resize);
+    install(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
+    std::atexit(give_back); // an exit() that skips the destructors
+}
+} // namespace
+
+bool host_terminal_take(std::string& why_not) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        why_not = "standard input and output are not a terminal";
+        return false;
+    }
+    if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) {
+        why_not = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return false;
+    }
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        why_not = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    raw_modes = saved_modes;
+    // Every key reaches the program as bytes: no echo, no line editing, no signals from
+    // Ctrl-C, Ctrl-Z or Ctrl-\, no flow control from Ctrl-S and Ctrl-Q, no CR/NL changes.
+    raw_modes.c_iflag &=
+        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw_modes.c_oflag &= ~tcflag_t(OPOST);
+    raw_modes.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw_modes.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    raw_modes.c_cflag |= CS8;
+    raw_modes.c_cc[VMIN] = 1;
+    raw_modes.c_cc[VTIME] = 0;
+    install_handlers();
+    take_again();
+    return true;
+}
+
+void host_terminal_release() {
+    give_back();
+}
+
+void host_terminal_retake() {
+    take_again();
+    redraw = 1;
+}
+
+void host_terminal_raw_on_main_screen() {
+    raw_on_main_screen();
+}
+
+bool host_terminal_taken() {
+    return taken == TAKEN;
+}
+
+TerminalSize host_terminal_size() {
+    struct winsize ws {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+        return {80, 25}; // a terminal that does not say: assume it fits
+    return {ws.ws_col, ws.ws_row};
+}
+
+int host_terminal_wake_fd() {
+    return wake_pipe[0];
+}
+
+bool host_terminal_take_redraw() {
+    char buffer[64];
+    while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    bool r = redraw;
+    redraw = 0;
+    return r;
+}
+
+void host_terminal_write(const std::string& text) {
+    write_all(text.data(), text.size());
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The host terminal on standard input and output: taken into raw mode on the alternate screen,
+// and given back exactly as it was on every way out — normal return, exit(), a terminating or
+// fatal signal — and around child programs.
+#include <string>
+
+struct TerminalSize {
+    int columns = 0;
+    int rows = 0;
+};
+
+// Take the terminal: save its modes, switch to raw mode and the alternate screen, install the
+// signal handlers that give it back. False with the reason when stdin or stdout is no terminal.
+bool host_terminal_take(std::string& why_not);
+// Give it back (cooked modes as saved, main screen, cursor shown). Safe to call twice.
+void host_terminal_release();
+// Take it again after a release (a child program ended).
+void host_terminal_retake();
+// Raw mode for the keys while the main screen stays (a child's output is being read).
+void host_terminal_raw_on_main_screen();
+bool host_terminal_taken();
+
+TerminalSize host_terminal_size();
+// Readable when a signal asked for attention (a resize, a continue after a stop).
+int host_terminal_wake_fd();
+// Empty the wake pipe; true when the screen must be redrawn from scratch since the last call
+// (resized, or continued after a stop).
+bool host_terminal_take_redraw();
+
+// Write all of text to the terminal (standard output).
+void host_terminal_write(const std::string& text);

@@ -1,0 +1,264 @@
+#include "frontends/tty/key_input.h"
+#include <cstring>
+#include <termkey.h>
+
+namespace {
+// Terminfo describes the xterm keys with modifiers (Shift-F1 is "F13" there); without those
+// entries libtermkey reads the modifier parameter itself and reports F1 with Shift.
+const char* drop_modified_keys(const char*, const char* value, void*) {
+    if (value && std::strchr(value, ';')) return nullptr;
+    return value;
+}
+
+unsigned pc_modifiers(int termkey_mods) {
+    unsigned m = MOD_NONE;
+    if (termkey_mods & TERMKEY_KEYMOD_SHIFT) m |= MOD_SHIFT;
+    if (termkey_mods & TERMKEY_KEYMOD_CTRL) m |= MOD_CTRL;
+    if (termkey_mods & TERMKEY_KEYMOD_ALT) m |= MOD_ALT;
+    return m;
+}
+
+struct SymKey {
+    TermKeySym sym;
+    PcNamedKey key;
+};
+// The terminal's named keys and the PC keys they are. Backspace usually arrives as DEL (0x7F);
+// Find and Select are what VT220-style terminals send for Home and End.
+constexpr SymKey SYM_KEYS[] = {
+    {TERMKEY_SYM_BACKSPACE, PcNamedKey::Backspace},
+    {TERMKEY_SYM_DEL, PcNamedKey::Backspace},
+    {TERMKEY_SYM_TAB, PcNamedKey::Tab},
+    {TERMKEY_SYM_ENTER, PcNamedKey::Enter},
+    {TERMKEY_SYM_ESCAPE, PcNamedKey::Esc},
+    {TERMKEY_SYM_SPACE, PcNamedKey::Space},
+    {TERMKEY_SYM_UP, PcNamedKey::Up},
+    {TERMKEY_SYM_DOWN, PcNamedKey::Down},
+    {TERMKEY_SYM_LEFT, PcNamedKey::Left},
+    {TERMKEY_SYM_RIGHT, PcNamedKey::Right},
+    {TERMKEY_SYM_HOME, PcNamedKey::Home},
+    {TERMKEY_SYM_FIND, PcNamedKey::Home},
+    {TERMKEY_SYM_END, PcNamedKey::End},
+    {TERMKEY_SYM_SELECT, PcNamedKey::End},
+    {TERMKEY_SYM_PAGEUP, PcNamedKey::PgUp},
+    {TERMKEY_SYM_PAGEDOWN, PcNamedKey::PgDn},
+    {TERMKEY_SYM_INSERT, PcNamedKey::Ins},
+    {TERMKEY_SYM_DELETE, PcNamedKey::Del},
+};
+
+std::optional<PcNamedKey> named_key(const TermKeyKey& k) {
+    if (k.type == TERMKEY_TYPE_KEYSYM) {
+        for (const SymKey& s : SYM_KEYS)
+            if (s.sym == k.code.sym) return s.key;
+    }
+    return std::nullopt;
+}
+
+PcNamedKey function_key(int n) {
+    return PcNamedKey(int(PcNamedKey::F1) + n - 1);
+}
+
+// The digit keys of the alternatives: 1 to 9 and 0 for F1 to F10; the shifted digits of a US
+// keyboard for Shift-F1 to Shift-F10.
+int digit_number(long c) {
+    if (c >= '1' && c <= '9') return int(c - '0');
+    if (c == '0') return 10;
+    return 0;
+}
+int shifted_digit_number(long c) {
+    const char* shifted = "!@#$%^&*()";
+    const char* p = c > 0 && c < 128 ? std::strchr(shifted, int(c)) : nullptr;
+    return p ? int(p - shifted) + 1 : 0;
+}
+
+// Length of the valid UTF-8 sequence that starts at bytes[i], 0 when it is not one, or the
+// bytes left when the sequence is cut off at the end of the buffer.
+std::size_t utf8_length(const unsigned char* bytes, std::size_t i, std::size_t size) {
+    unsigned char b = bytes[i];
+    std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
+                    : b >= 0xE0 && b <= 0xEF ? 3
+                    : b >= 0xF0 && b <= 0xF4 ? 4
+                                             : 0;
+    if (n == 0) return 0;
+    for (std::size_t j = 1; j < n; ++j) {
+        if (i + j >= size) return size - i;
+        if ((bytes[i + j] & 0xC0) != 0x80) return 0;
+    }
+    return n;
+}
+} // namespace
+
+KeyInput::KeyInput(const char* term, bool utf8) : utf8_(utf8) {
+    std::string t = term ? term : "";
+    // The Linux console and rxvt send Shift-F1 to Shift-F10 as F11 to F20.
+    fkeys_from_11_are_shifted_ = t.rfind("linux", 0) == 0 || t.rfind("rxvt", 0) == 0;
+    int flags = TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART | TERMKEY_FLAG_EINTR |
+                (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
+    tk_ = termkey_new_abstract(t.empty() ? "xterm" : t.c_str(), flags);
+    if (!tk_) return;
+    termkey_hook_terminfo_getstr(tk_, drop_modified_keys, nullptr);
+    termkey_start(tk_);
+    termkey_set_waittime(tk_, ESC_WAIT_MS);
+}
+
+KeyInput::~KeyInput() {
+    if (tk_) termkey_destroy(tk_);
+}
+
+void KeyInput::feed(const char* data, std::size_t size) {
+    // A byte with bit 7 that is no UTF-8 character is a key typed with Meta: the same as Esc
+    // and the key, which libtermkey reads as Alt.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    std::string in;
+    in.reserve(size + 8);
+    for (std::size_t i = 0; i < size;) {
+        unsigned char b = bytes[i];
+        if (b < 0x80) {
+            in += char(b);
+            ++i;
+            continue;
+        }
+        std::size_t n = utf8_ ? utf8_length(bytes, i, size) : 0;
+        if (n > 0) {
+            in.append(data + i, n);
+            i += n;
+            continue;
+        }
+        in += '\x1b';
+        in += char(b & 0x7F);
+        ++i;
+    }
+    termkey_push_bytes(tk_, in.data(), in.size());
+    collect(false);
+}
+
+void KeyInput::force() {
+    collect(true);
+}
+
+void KeyInput::collect(bool forced) {
+    TermKeyKey key;
+    waiting_ = false;
+    for (;;) {
+        TermKeyResult r = forced ? termkey_getkey_force(tk_, &key) : termkey_getkey(tk_, &key);
+        if (r == TERMKEY_RES_KEY) {
+            translate(&key);
+            continue;
+        }
+        if (r == TERMKEY_RES_AGAIN) waiting_ = true;
+        break;
+    }
+}
+
+void KeyInput::deliver(std::optional<PcKey> key) {
+    if (key) keys.push_back(*key);
+}
+
+// The alternatives after Ctrl-\ (see docs/terminal.md):
+//   1..9, 0        F1..F10          ! @ # $ % ^ & * ( )   Shift-F1..Shift-F10
+//   s, c, a + 1..0 Shift-, Ctrl-, Alt-F1..F10 (c also with an arrow, Home, End, PgUp, PgDn)
+//   m + key        the key with Alt  b  Ctrl-Break   t  Shift-Tab   Ctrl-\  Ctrl-\ itself
+// Anything else rings the bell and is dropped.
+bool KeyInput::prefixed(const void* p) {
+    const TermKeyKey& k = *static_cast<const TermKeyKey*>(p);
+    bool is_char = k.type == TERMKEY_TYPE_UNICODE;
+    long c = is_char ? k.code.codepoint : 0;
+    unsigned mods = pc_modifiers(k.modifiers);
+    bool prefix_key = is_char && c == '\\' && mods == MOD_CTRL;
+
+    switch (prefix_) {
+    case Prefix::None:
+        if (!prefix_key) return false;
+        prefix_ = Prefix::Started;
+        return true;
+    case Prefix::Started:
+        prefix_ = Prefix::None;
+        if (prefix_key) {
+            deliver(pc_char_key('\\', MOD_CTRL));
+        } else if (is_char && mods == MOD_NONE && digit_number(c)) {
+            deliver(pc_named_key(function_key(digit_number(c)), MOD_NONE));
+        } else if (is_char && shifted_digit_number(c)) {
+            deliver(pc_named_key(function_key(shifted_digit_number(c)), MOD_SHIFT));
+        } else if (is_char && (c == 's' || c == 'S')) {
+            prefix_ = Prefix::Function, prefix_mods_ = MOD_SHIFT;
+        } else if (is_char && (c == 'c' || c == 'C')) {
+            prefix_ = Prefix::Function, prefix_mods_ = MOD_CTRL;
+        } else if (is_char && (c == 'a' || c == 'A')) {
+            prefix_ = Prefix::Function, prefix_mods_ = MOD_ALT;
+        } else if (is_char && (c == 'm' || c == 'M')) {
+            prefix_ = Prefix::Meta;
+        } else if (is_char && (c == 'b' || c == 'B')) {
+            deliver(pc_named_key(PcNamedKey::Break, MOD_CTRL));
+        } else if (is_char && (c == 't' || c == 'T')) {
+            deliver(pc_named_key(PcNamedKey::Tab, MOD_SHIFT));
+        } else {
+            ++bells;
+        }
+        return true;
+    case Prefix::Function: {
+        prefix_ = Prefix::None;
+        std::optional<PcNamedKey> named = named_key(k);
+        if (is_char && digit_number(c)) {
+            deliver(pc_named_key(function_key(digit_number(c)), prefix_mods_));
+        } else if (prefix_mods_ == MOD_CTRL && named && *named >= PcNamedKey::Left &&
+                   *named <= PcNamedKey::PgDn) {
+            deliver(pc_named_key(*named, MOD_CTRL));
+        } else {
+            ++bells;
+        }
+        return true;
+    }
+    case Prefix::Meta:
+        prefix_ = Prefix::None;
+        if (is_char && c > ' ' && c < 127) {
+            std::optional<PcKey> key = pc_char_key(char(c), MOD_ALT);
+            if (key)
+                deliver(key);
+            else
+                ++bells;
+        } else {
+            translate_with_alt_ = true;
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void KeyInput::translate(const void* p) {
+    const TermKeyKey& k = *static_cast<const TermKeyKey*>(p);
+    if (prefixed(p)) return;
+    unsigned mods = pc_modifiers(k.modifiers);
+    if (translate_with_alt_) {
+        mods |= MOD_ALT;
+        translate_with_alt_ = false;
+    }
+    switch (k.type) {
+    case TERMKEY_TYPE_UNICODE: {
+        long c = k.code.codepoint;
+        if (c >= ' ' && c < 127) {
+            deliver(pc_char_key(char(c), mods));
+        } else if (c >= 128) {
+            // A character the keyboard has no key for: typed as its code page 437 byte, the
+            // way Alt and the numeric keypad type any byte.
+            if (std::optional<uint8_t> b = cp437_from_unicode(char32_t(c)))
+                keys.push_back(PcKey{*b, 0});
+        }
+        return;
+    }
+    case TERMKEY_TYPE_KEYSYM:
+        if (std::optional<PcNamedKey> named = named_key(k)) deliver(pc_named_key(*named, mods));
+        return;
+    case TERMKEY_TYPE_FUNCTION: {
+        int n = k.code.number;
+        if (n >= 1 && n <= 10) {
+            deliver(pc_named_key(function_key(n), mods));
+        } else if (fkeys_from_11_are_shifted_ && n >= 11 && n <= 20) {
+            deliver(pc_named_key(function_key(n - 10), mods | MOD_SHIFT));
+        }
+        // F11 and F12 are keys the PC keyboard BIOS does not report.
+        return;
+    }
+    default:
+        return; // mouse reports, cursor position reports and the like
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Turns the bytes that the terminal sends into PC keys (character byte, scan code): libtermkey
+// decodes the escape sequences, this maps its keys to the PC keyboard's pairs, and a prefix
+// key (Ctrl-\ and a letter or digit) gives the keys that some terminals cannot send.
+#include "frontends/common/pc_keys.h"
+#include <deque>
+#include <string>
+
+struct TermKey;
+
+// The key that starts an alternative (Ctrl-\), and how long to wait before a lone Esc is Esc.
+constexpr int ESC_WAIT_MS = 50;
+
+class KeyInput {
+  public:
+    // term is the terminal type (TERM); utf8 whether the terminal sends UTF-8.
+    KeyInput(const char* term, bool utf8);
+    ~KeyInput();
+    KeyInput(const KeyInput&) = delete;
+    KeyInput& operator=(const KeyInput&) = delete;
+    bool ok() const { return tk_ != nullptr; }
+
+    // Bytes read from the terminal. Keys that are complete go to keys.
+    void feed(const char* bytes, std::size_t size);
+    // True when the bytes end in what may be the start of a sequence (a lone Esc so far).
+    bool waiting() const { return waiting_; }
+    // The wait is over: what is buffered is taken as it stands (Esc is Esc).
+    void force();
+
+    std::deque<PcKey> keys; // decoded keys, oldest first
+    int bells = 0;          // alternatives that went wrong: ring the bell this often
+
+  private:
+    void collect(bool forced);
+    void translate(const void* key);
+    void deliver(std::optional<PcKey> key);
+    bool prefixed(const void* key);
+
+    TermKey* tk_ = nullptr;
+    bool utf8_;
+    bool fkeys_from_11_are_shifted_;
+    bool waiting_ = false;
+    enum class Prefix { None, Started, Function, Meta } prefix_ = Prefix::None;
+    unsigned prefix_mods_ = 0;
+    bool translate_with_alt_ = false; // Ctrl-\ m before a named key
+};

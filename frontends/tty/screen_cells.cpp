@@ -1,0 +1,147 @@
+#include "frontends/tty/screen_cells.h"
+#include "fonts/fonts.h"
+#include "frontends/common/glyph_reader.h"
+#include "pc/render.h"
+#include <cstring>
+
+namespace {
+constexpr char32_t QUADRANTS[16] = {
+    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+
+// Set pixels of a w x h block of an 8x8 shape (bit 7 of a row is its leftmost pixel).
+int count_pixels(const uint8_t rows[8], int x0, int y0, int w, int h) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) n += (rows[y] >> (7 - x)) & 1;
+    return n;
+}
+
+// A terminal column that shows the 4x8 pixels at x0 of a shape with quadrants: a quadrant is
+// on when at least a quarter of its pixels are, so that one-pixel strokes stay visible.
+char32_t quadrants_of(const uint8_t rows[8], int x0, int width) {
+    int half = width / 2;
+    int threshold = (half * 4 + 3) / 4;
+    unsigned bits = 0;
+    if (count_pixels(rows, x0, 0, half, 4) >= threshold) bits |= 1;
+    if (count_pixels(rows, x0 + half, 0, half, 4) >= threshold) bits |= 2;
+    if (count_pixels(rows, x0, 4, half, 4) >= threshold) bits |= 4;
+    if (count_pixels(rows, x0 + half, 4, half, 4) >= threshold) bits |= 8;
+    return QUADRANTS[bits];
+}
+
+bool is_box_drawing(char32_t c) {
+    return c >= 0x2500 && c <= 0x257F;
+}
+
+// The second column of a glyph drawn two columns wide continues its right edge: blank when the
+// edge is clear, a line when a box-drawing arm reaches it, else a block for the edge's halves.
+char32_t right_column(char32_t glyph, const uint8_t rows[8]) {
+    int top = count_pixels(rows, 7, 0, 1, 4), bottom = count_pixels(rows, 7, 4, 1, 4);
+    if (top + bottom == 0) return U' ';
+    if (top + bottom == 8) return U'\u2588';
+    if (is_box_drawing(glyph)) return U'\u2500';
+    bool t = top >= 2, b = bottom >= 2;
+    if (t && b) return U'\u2588';
+    if (t) return U'\u2580';
+    if (b) return U'\u2584';
+    return U' ';
+}
+
+TtyCell text_cell(uint8_t ch, uint8_t attr) {
+    TtyCell c;
+    c.ch = ch == 0 ? U' ' : cp437_unicode[ch];
+    c.fg = attr & 0x0F;
+    c.bg = (attr >> 4) & 0x07;
+    c.blink = (attr & 0x80) != 0;
+    return c;
+}
+
+void read_text(const VideoAdapter& v, TtyPicture& out) {
+    int cols = mode_columns(v.mode);
+    int width = TTY_COLUMNS / cols; // terminal columns per cell
+    const uint8_t* page = v.memory + (v.active_page * mode_page_size(v.mode)) % VIDEO_MEMORY_SIZE;
+    for (int row = 0; row < TTY_ROWS; ++row) {
+        for (int col = 0; col < cols; ++col) {
+            const uint8_t* cell = page + (row * cols + col) * 2;
+            TtyCell c = text_cell(cell[0], cell[1]);
+            out.at(row, col * width) = c;
+            if (width == 2) out.at(row, col * width + 1) = TtyCell{U' ', c.fg, c.bg, false};
+        }
+    }
+    int crow = v.cursor_row[v.active_page], ccol = v.cursor_col[v.active_page];
+    out.cursor_visible = crow < TTY_ROWS && ccol < cols;
+    out.cursor_row = crow;
+    out.cursor_col = ccol * width;
+}
+
+void read_mode4_cell_pair(const VideoAdapter& v, int row, int col, TtyCell& left, TtyCell& right) {
+    CellReading r = read_mode4_cell(v, row, col);
+    uint8_t fg = uint8_t(mode4_color(v, r.set_color)), bg = uint8_t(mode4_color(v, r.clear_color));
+    left = right = TtyCell{U' ', fg, bg, false};
+    if (r.kind == CellReading::Unknown) {
+        left.ch = quadrants_of(r.rows, 0, 4);
+        right.ch = quadrants_of(r.rows, 4, 4);
+        return;
+    }
+    left.ch = reading_unicode(r);
+    right.ch = right_column(left.ch, r.rows);
+}
+
+void read_hires(const VideoAdapter& v, TtyPicture& out) {
+    uint8_t fg = v.color_select & 0x0F;
+    for (int row = 0; row < TTY_ROWS; ++row) {
+        for (int col = 0; col < TTY_COLUMNS; ++col) {
+            uint8_t rows[8];
+            for (int y = 0; y < 8; ++y) {
+                int s = row * 8 + y;
+                rows[y] = v.memory[(s & 1) * 0x2000 + (s >> 1) * 80 + col];
+            }
+            out.at(row, col) = TtyCell{quadrants_of(rows, 0, 8), fg, 0, false};
+        }
+    }
+}
+} // namespace
+
+char32_t quadrant_char(unsigned bits) {
+    return QUADRANTS[bits & 15];
+}
+
+void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
+    out.cursor_visible = false;
+    if (mode_is_text(v.mode)) {
+        read_text(v, out);
+        return;
+    }
+    if (v.mode == 6) {
+        read_hires(v, out);
+        return;
+    }
+    if (v.mode != 4 && v.mode != 5) {
+        out.cells.fill(TtyCell{});
+        return;
+    }
+    if (v.mode != cache_mode_ || v.color_select != cache_color_select_) {
+        for (Mode4Cache& c : cache_) c.valid = false;
+        cache_mode_ = v.mode;
+        cache_color_select_ = v.color_select;
+    }
+    for (int row = 0; row < TTY_ROWS; ++row) {
+        for (int col = 0; col < 40; ++col) {
+            Mode4Cache& c = cache_[std::size_t(row * 40 + col)];
+            uint8_t bytes[16];
+            for (int y = 0; y < 8; ++y) {
+                int s = row * 8 + y;
+                std::memcpy(bytes + 2 * y, v.memory + (s & 1) * 0x2000 + (s >> 1) * 80 + col * 2,
+                            2);
+            }
+            if (!c.valid || std::memcmp(bytes, c.bytes, sizeof bytes) != 0) {
+                read_mode4_cell_pair(v, row, col, c.left, c.right);
+                std::memcpy(c.bytes, bytes, sizeof bytes);
+                c.valid = true;
+            }
+            out.at(row, col * 2) = c.left;
+            out.at(row, col * 2 + 1) = c.right;
+        }
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// What the terminal shows for the CGA: 80x25 character cells with CGA colours, read from the
+// adapter the way a monitor would show it. Text modes keep their characters (code page 437 to
+// Unicode); in mode 4 each 8x8 cell is recognised from its pixels and takes two columns; a
+// cell that is no glyph, and the 640x200 mode, are drawn with block elements.
+#include "pc/adapter.h"
+#include <array>
+#include <cstdint>
+
+constexpr int TTY_COLUMNS = 80;
+constexpr int TTY_ROWS = 25;
+
+struct TtyCell {
+    char32_t ch = U' ';
+    uint8_t fg = 7; // CGA colour 0..15
+    uint8_t bg = 0;
+    bool blink = false;
+    bool operator==(const TtyCell&) const = default;
+};
+
+struct TtyPicture {
+    std::array<TtyCell, TTY_COLUMNS * TTY_ROWS> cells;
+    bool cursor_visible = false;
+    int cursor_row = 0;
+    int cursor_col = 0;
+    TtyCell& at(int row, int col) { return cells[std::size_t(row * TTY_COLUMNS + col)]; }
+};
+
+// Reads the adapter into a picture. Keeps what it read of each mode 4 cell so that cells whose
+// bytes did not change are not recognised again.
+class CellReader {
+  public:
+    void read(const VideoAdapter& v, TtyPicture& out);
+
+  private:
+    struct Mode4Cache {
+        uint8_t bytes[16] = {};
+        TtyCell left, right;
+        bool valid = false;
+    };
+    std::array<Mode4Cache, 40 * 25> cache_;
+    uint8_t cache_color_select_ = 0;
+    uint8_t cache_mode_ = 0xFF;
+};
+
+// The block element that shows four pixel groups: bit 0 top left, 1 top right, 2 bottom left,
+// 3 bottom right.
+char32_t quadrant_char(unsigned bits);

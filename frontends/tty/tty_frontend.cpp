@@ -1,0 +1,264 @@
+// The terminal front end: shows the CGA in the terminal GLYPHEX runs in and takes its keys.
+#include "frontends/frontends.h"
+#include "frontends/tty/host_terminal.h"
+#include "frontends/tty/key_input.h"
+#include "frontends/tty/screen_cells.h"
+#include "frontends/tty/screen_painter.h"
+#include "pc/keyboard_bios.h"
+#include "pc/pc.h"
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+constexpr int64_t MS = 1000000; // nanoseconds
+// At most 60 pictures a second; the terminal is asked for keys every few milliseconds while
+// the program is busy; an idle program sleeps in poll() this long at a time.
+constexpr int64_t FRAME_NS = 1000 * MS / 60;
+constexpr int64_t INPUT_CHECK_NS = 4 * MS;
+constexpr int IDLE_WAIT_MS = 25;
+
+int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 * MS + t.tv_nsec;
+}
+
+bool locale_is_utf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        std::string s = v;
+        for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+    }
+    return true; // nothing said: today's terminals speak UTF-8
+}
+
+class TtyFrontend : public Frontend {
+  public:
+    TtyFrontend()
+        : keys_(std::getenv("TERM"), locale_is_utf8()),
+          painter_(color_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+        size_ = host_terminal_size();
+    }
+    ~TtyFrontend() override { host_terminal_release(); }
+    bool ok() const { return keys_.ok(); }
+
+    void poll(Pc& pc, bool idle) override {
+        to_keyboard(pc);
+        if (!idle) {
+            // A busy program: a look at the keys and a picture now and then, never a wait.
+            int64_t now = now_ns();
+            if (now >= next_input_) {
+                next_input_ = now + INPUT_CHECK_NS;
+                pump(pc, 0);
+            }
+            if (now >= next_frame_) refresh(pc, now);
+            return;
+        }
+        refresh(pc, now_ns());
+        if (!keyboard_empty(pc)) return;
+        end_if_input_ended(pc);
+        pump(pc, IDLE_WAIT_MS);
+    }
+
+    void wait_key(Pc& pc) override {
+        for (;;) {
+            to_keyboard(pc);
+            if (!keyboard_empty(pc)) return;
+            refresh(pc, now_ns());
+            end_if_input_ended(pc);
+            pump(pc, -1);
+        }
+    }
+
+    void delay(Pc& pc, uint32_t ms) override {
+        pc.clock_ms += ms;
+        int64_t deadline = now_ns() + int64_t(ms) * MS;
+        for (;;) {
+            to_keyboard(pc);
+            int64_t now = now_ns();
+            if (now >= next_frame_) refresh(pc, now);
+            if (now >= deadline) return;
+            int64_t until = std::min(deadline, next_frame_) - now;
+            pump_ns(pc, std::max<int64_t>(until, 0));
+        }
+    }
+
+    void bell(Pc&) override {
+        if (host_terminal_taken() || on_main_screen_) host_terminal_write("\a");
+    }
+
+    int run_child(Pc& pc, const std::vector<std::string>& argv) override;
+
+  private:
+    void pump(Pc& pc, int timeout_ms) { pump_ns(pc, timeout_ms < 0 ? -1 : timeout_ms * MS); }
+    void pump_ns(Pc& pc, int64_t timeout);
+    void to_keyboard(Pc& pc);
+    void refresh(Pc& pc, int64_t now);
+    void end_if_input_ended(Pc& pc);
+
+    KeyInput keys_;
+    ScreenPainter painter_;
+    CellReader reader_;
+    TtyPicture picture_;
+    std::string out_;
+    TerminalSize size_;
+    bool too_small_shown_ = false;
+    bool painted_ = false;
+    uint64_t painted_generation_ = 0;
+    int64_t next_frame_ = 0;
+    int64_t next_input_ = 0;
+    int64_t esc_deadline_ = 0;
+    bool input_ended_ = false;
+    // After a DOS command its output stays on the main screen until the next key.
+    bool on_main_screen_ = false;
+};
+
+void TtyFrontend::to_keyboard(Pc& pc) {
+    // Keys wait here while the BIOS buffer is full, so a paste loses nothing.
+    while (!keys_.keys.empty() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS) {
+        if (on_main_screen_) {
+            on_main_screen_ = false;
+            host_terminal_retake();
+            painter_.invalidate();
+            painted_ = false;
+        }
+        PcKey k = keys_.keys.front();
+        keys_.keys.pop_front();
+        keyboard_push(pc, k.ch, k.scan);
+    }
+}
+
+void TtyFrontend::end_if_input_ended(Pc& pc) {
+    if (input_ended_ && keys_.keys.empty() && keyboard_empty(pc)) throw PowerOff{0};
+}
+
+void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
+    if (keys_.waiting()) {
+        int64_t left = esc_deadline_ - now_ns();
+        if (left <= 0) {
+            keys_.force();
+            to_keyboard(pc);
+            return;
+        }
+        if (timeout < 0 || timeout > left) timeout = left;
+    }
+    pollfd fds[2] = {{input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0},
+                     {host_terminal_wake_fd(), POLLIN, 0}};
+    timespec ts{time_t(timeout / (1000 * MS)), long(timeout % (1000 * MS))};
+    int n = ppoll(fds, 2, timeout < 0 ? nullptr : &ts, nullptr);
+    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char buffer[4096];
+        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got > 0) {
+            bool was_waiting = keys_.waiting();
+            keys_.feed(buffer, std::size_t(got));
+            if (keys_.waiting() && !was_waiting) esc_deadline_ = now_ns() + ESC_WAIT_MS * MS;
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            input_ended_ = true; // end of input, or the terminal went away
+            keys_.force();
+        }
+    } else if (keys_.waiting() && now_ns() >= esc_deadline_) {
+        keys_.force();
+    }
+    if (n > 0 && (fds[1].revents & POLLIN) && host_terminal_take_redraw()) {
+        size_ = host_terminal_size();
+        painter_.invalidate();
+        painted_ = false;
+        too_small_shown_ = false;
+    }
+    for (; keys_.bells > 0; --keys_.bells) bell(pc);
+    to_keyboard(pc);
+}
+
+void TtyFrontend::refresh(Pc& pc, int64_t now) {
+    next_frame_ = now + FRAME_NS;
+    if (on_main_screen_ || !host_terminal_taken()) return;
+    if (size_.columns < TTY_COLUMNS || size_.rows < TTY_ROWS) {
+        if (too_small_shown_) return;
+        too_small_shown_ = true;
+        painter_.invalidate();
+        painted_ = false;
+        host_terminal_write("\x1b[0m\x1b[H\x1b[2J\x1b[?25lGLYPHEX needs a terminal of at least 80 "
+                            "columns and 25 rows.\r\nThis one has " +
+                            std::to_string(size_.columns) + " columns and " +
+                            std::to_string(size_.rows) + " rows: please make it larger.");
+        return;
+    }
+    if (painted_ && pc.video.generation == painted_generation_) return;
+    reader_.read(pc.video, picture_);
+    painter_.paint(picture_, out_);
+    if (!out_.empty()) host_terminal_write(out_);
+    out_.clear();
+    painted_ = true;
+    painted_generation_ = pc.video.generation;
+}
+
+int TtyFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
+    if (argv.empty()) return -1;
+    host_terminal_release();
+    on_main_screen_ = false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The child gets the terminal as the user had it, and Ctrl-C as the user had it.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = -1;
+    if (pid > 0) {
+        // Ctrl-C and Ctrl-\ in the child are the child's business, as with system().
+        struct sigaction ignore {
+        }, old_int, old_quit;
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &old_int);
+        sigaction(SIGQUIT, &ignore, &old_quit);
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+        if (WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus) == 127 ? -1 : WEXITSTATUS(wstatus);
+    }
+    pc_note_activity(pc);
+    painter_.invalidate();
+    painted_ = false;
+    size_ = host_terminal_size();
+    if (argv.size() > 1 && pid > 0) {
+        // A command: its output stays readable until a key is pressed; that key then goes to
+        // the program, which waits for one after a command.
+        host_terminal_write("\n[press a key to return to GLYPHEX]");
+        host_terminal_raw_on_main_screen();
+        on_main_screen_ = true;
+    } else {
+        host_terminal_retake();
+    }
+    return status;
+}
+} // namespace
+
+std::unique_ptr<Frontend> make_tty_frontend(std::string& why_not) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        why_not = "standard input and output are not a terminal";
+        return nullptr;
+    }
+    auto fe = std::make_unique<TtyFrontend>();
+    if (!fe->ok()) {
+        why_not = "cannot read keys from this terminal (libtermkey)";
+        return nullptr;
+    }
+    if (!host_terminal_take(why_not)) return nullptr;
+    return fe;
+}
