@@ -1,0 +1,168 @@
+#include "frontends/sdl/screen.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// The screen x (or y) where picture column (or line) i of n starts, over an area of the
+// given origin and size.
+int edge(int origin, int size, int i, int n) {
+    return origin + int(int64_t(i) * size / n);
+}
+} // namespace
+
+WindowScreen::~WindowScreen() {
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool WindowScreen::open(const char* title, std::string& why) {
+    int factor = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        // Leave room for the window's frame and title bar.
+        while (frame_width(factor + 1) <= usable.w - 16 &&
+               frame_height(factor + 1) <= usable.h - 48)
+            ++factor;
+    }
+    window_ =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frame_width(factor),
+                         frame_height(factor), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        why = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, FRAME_UNITS_W / 2, FRAME_UNITS_H / 2);
+    if (!SDL_GetWindowSurface(window_)) {
+        why = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void WindowScreen::toggle_fullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    full_redraw_ = true;
+}
+
+int WindowScreen::refresh_rate() const {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+uint32_t WindowScreen::map(SDL_Surface* s, uint32_t rgb) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF)
+        return rgb | f->Amask;
+    return SDL_MapRGB(f, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+}
+
+void WindowScreen::fill(SDL_Surface* s, const LayoutRect& r, uint32_t rgb) {
+    SDL_Rect rect{r.x, r.y, r.w, r.h};
+    SDL_FillRect(s, &rect, map(s, rgb));
+}
+
+void WindowScreen::draw_picture(SDL_Surface* s, const WindowLayout& l, const Picture& p, int col0,
+                                int col1, int line0, int line1) {
+    const LayoutRect& a = l.picture;
+    int bpp = s->format->BytesPerPixel;
+    int x0 = edge(a.x, a.w, col0, p.width), x1 = edge(a.x, a.w, col1, p.width);
+    int y0 = edge(a.y, a.h, line0, p.height), y1 = edge(a.y, a.h, line1, p.height);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, s->w);
+    y1 = std::min(y1, s->h);
+    if (x0 >= x1 || y0 >= y1) return;
+    row_.resize(std::size_t(x1 - x0) * bpp);
+    uint32_t last_rgb = ~0u, last_mapped = 0;
+    int built_line = -1;
+    auto* base = static_cast<uint8_t*>(s->pixels);
+    for (int y = y0; y < y1; ++y) {
+        int line = int(int64_t(y - a.y) * p.height / a.h);
+        if (line != built_line) {
+            const uint32_t* src = &p.pixels[std::size_t(line) * p.width];
+            for (int x = x0; x < x1; ++x) {
+                uint32_t rgb = src[int64_t(x - a.x) * p.width / a.w];
+                if (rgb != last_rgb) {
+                    last_rgb = rgb;
+                    last_mapped = map(s, rgb);
+                }
+                std::memcpy(&row_[std::size_t(x - x0) * bpp], &last_mapped, bpp);
+            }
+            built_line = line;
+        }
+        std::memcpy(base + std::size_t(y) * s->pitch + std::size_t(x0) * bpp, row_.data(),
+                    row_.size());
+    }
+}
+
+bool WindowScreen::show(const Picture& picture, uint32_t border) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s || picture.width <= 0 || picture.height <= 0) return false;
+    if (s != surface_ || s->w != surface_w_ || s->h != surface_h_ ||
+        picture.width != shown_.width || picture.height != shown_.height)
+        full_redraw_ = true;
+    WindowLayout l = layout_for_window(s->w, s->h);
+    const LayoutRect& f = l.frame;
+    const LayoutRect& a = l.picture;
+    SDL_Rect rects[5];
+    int count = 0;
+    bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+
+    if (full_redraw_) {
+        SDL_FillRect(s, nullptr, map(s, 0));
+        fill(s, f, border);
+        draw_picture(s, l, picture, 0, picture.width, 0, picture.height);
+    } else {
+        if (border != shown_border_) {
+            // The four bands of the border around the picture.
+            LayoutRect bands[4] = {{f.x, f.y, f.w, a.y - f.y},
+                                   {f.x, a.y + a.h, f.w, f.y + f.h - a.y - a.h},
+                                   {f.x, a.y, a.x - f.x, a.h},
+                                   {a.x + a.w, a.y, f.x + f.w - a.x - a.w, a.h}};
+            for (const LayoutRect& b : bands) {
+                fill(s, b, border);
+                rects[count++] = {b.x, b.y, b.w, b.h};
+            }
+        }
+        // The bounding box of the pixels that changed.
+        int w = picture.width, h = picture.height;
+        int top = h, bottom = -1, left = w, right = -1;
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* n = &picture.pixels[std::size_t(y) * w];
+            const uint32_t* o = &shown_.pixels[std::size_t(y) * w];
+            if (std::memcmp(n, o, std::size_t(w) * sizeof(uint32_t)) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            int x = 0;
+            while (n[x] == o[x]) ++x;
+            left = std::min(left, x);
+            x = w - 1;
+            while (n[x] == o[x]) --x;
+            right = std::max(right, x);
+        }
+        if (bottom >= 0) {
+            draw_picture(s, l, picture, left, right + 1, top, bottom + 1);
+            int x0 = edge(a.x, a.w, left, w), x1 = edge(a.x, a.w, right + 1, w);
+            int y0 = edge(a.y, a.h, top, h), y1 = edge(a.y, a.h, bottom + 1, h);
+            rects[count++] = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    if (locked) SDL_UnlockSurface(s);
+
+    bool drawn = full_redraw_ || count > 0;
+    if (full_redraw_)
+        SDL_UpdateWindowSurface(window_);
+    else if (count > 0)
+        SDL_UpdateWindowSurfaceRects(window_, rects, count);
+    full_redraw_ = false;
+    surface_ = s;
+    surface_w_ = s->w;
+    surface_h_ = s->h;
+    shown_ = picture;
+    shown_border_ = border;
+    return drawn;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The window that plays the monitor: the renderer's picture scaled into the window's surface
+// with the border around it (see layout.h), redrawn only where it changed.
+#include "frontends/sdl/layout.h"
+#include "pc/render.h"
+#include <SDL.h>
+#include <string>
+
+class WindowScreen {
+  public:
+    WindowScreen() = default;
+    WindowScreen(const WindowScreen&) = delete;
+    WindowScreen& operator=(const WindowScreen&) = delete;
+    ~WindowScreen();
+
+    // Open the window at the largest whole factor that fits the desktop; false with the
+    // reason on failure.
+    bool open(const char* title, std::string& why);
+    uint32_t window_id() const { return SDL_GetWindowID(window_); }
+    void toggle_fullscreen();
+    // The refresh rate of the window's display in Hz, 0 when unknown.
+    int refresh_rate() const;
+    // The window was resized or uncovered: draw everything at the next show.
+    void invalidate() { full_redraw_ = true; }
+    // Show the picture in a border of colour border (0xRRGGBB), drawing only what differs
+    // from what the window shows. True when anything was drawn.
+    bool show(const Picture& picture, uint32_t border);
+
+  private:
+    void fill(SDL_Surface* s, const LayoutRect& r, uint32_t rgb);
+    void draw_picture(SDL_Surface* s, const WindowLayout& l, const Picture& p, int col0, int col1,
+                      int line0, int line1);
+    uint32_t map(SDL_Surface* s, uint32_t rgb);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr; // the surface the window had at the last show
+    int surface_w_ = 0, surface_h_ = 0;
+    bool full_redraw_ = true;
+    Picture shown_;
+    uint32_t shown_border_ = 0;
+    std::vector<uint8_t> row_; // one scaled line in the surface's pixel format
+};

@@ -1,0 +1,326 @@
+#include "frontends/sdl/sdl_frontend.h"
+#include "frontends/frontends.h"
+#include "frontends/sdl/keys.h"
+#include "frontends/sdl/pty_child.h"
+#include "pc/dos.h"
+#include "pc/keyboard_bios.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// While the program is busy, the window gets a turn every this many polls at most, and
+// handles its events at most this often; it shows the picture at most once a frame.
+constexpr unsigned BUSY_POLLS_PER_CHECK = 16;
+constexpr double BUSY_TURN_SECONDS = 0.004;
+// The longest sleep of an idle program: events wake it sooner.
+constexpr double IDLE_WAIT_SECONDS = 0.1;
+// A bell without an audio device flashes the border this long, in white.
+constexpr double FLASH_SECONDS = 0.2;
+constexpr uint32_t FLASH_RGB = 0xFFFFFF;
+// Keys of a paste are put into the BIOS buffer while it holds fewer than this many, so that
+// the paste never fills it and keys typed meanwhile still fit.
+constexpr int PASTE_BUFFER_KEYS = KEYBOARD_BUFFER_KEYS / 2;
+// While a child runs, its output is waited for this long at most between turns.
+constexpr int CHILD_WAIT_MS = 10;
+constexpr uint32_t FIRST_SCREENSHOT = 1, LAST_SCREENSHOT = 9999;
+
+bool same_phase(BlinkPhase a, BlinkPhase b) {
+    return a.characters_on == b.characters_on && a.cursor_on == b.cursor_on;
+}
+
+// Where the next blink phase begins (the cursor's half cycle divides the characters').
+double next_blink_turn(double t) {
+    double turn = double(CGA_CURSOR_BLINK_FRAMES) / CGA_FRAME_RATE;
+    return (std::floor(t / turn) + 1) * turn + 0.001;
+}
+} // namespace
+
+SdlFrontend::Library::~Library() {
+    if (started) SDL_Quit();
+}
+
+bool SdlFrontend::open(std::string& why) {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The picture changes a few cells at a time: the window system's own surface updates just
+    // those, where a texture behind the surface would redraw the whole window each time (and,
+    // without a graphics card, keep a pool of rendering threads busy).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    library_.started = true;
+    if (!screen_.open("GLYPHEX", why)) return false;
+    int rate = screen_.refresh_rate();
+    if (rate > 0) frame_seconds_ = 1.0 / rate;
+    speaker_.open(); // without one the bell flashes the border
+    SDL_StartTextInput();
+    start_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+double SdlFrontend::now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+bool SdlFrontend::picture_pending(const Pc& pc, double t) const {
+    if (window_changed_ || pc.video.generation != shown_generation_) return true;
+    if ((t < flash_until_) != shown_flash_) return true;
+    return mode_is_text(pc.video.mode) && !same_phase(blink_phase_at(t), shown_phase_);
+}
+
+double SdlFrontend::next_deadline(const Pc& pc, double t) const {
+    double d = t + IDLE_WAIT_SECONDS;
+    if (picture_pending(pc, t)) d = std::min(d, next_frame_);
+    if (mode_is_text(pc.video.mode)) d = std::min(d, next_blink_turn(t));
+    if (t < flash_until_) d = std::min(d, flash_until_);
+    if (!paste_.empty() && pc.keyboard.count < PASTE_BUFFER_KEYS) d = t;
+    return d;
+}
+
+void SdlFrontend::present(Pc& pc, double t) {
+    if (t < next_frame_ || !picture_pending(pc, t)) return;
+    BlinkPhase phase = blink_phase_at(t);
+    bool flash = t < flash_until_;
+    render_adapter(pc.video, phase, picture_);
+    screen_.show(picture_, flash ? FLASH_RGB : border_rgb(pc.video));
+    shown_generation_ = pc.video.generation;
+    shown_phase_ = phase;
+    shown_flash_ = flash;
+    window_changed_ = false;
+    next_frame_ = t + frame_seconds_;
+    speaker_.rest();
+}
+
+void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(pc, event);
+    feed_paste(pc);
+    double t = now();
+    present(pc, t);
+    if (!may_wait) return;
+    double deadline = std::min(next_deadline(pc, t), until);
+    if (deadline <= t) return;
+    int ms = std::max(1, int(std::ceil((deadline - t) * 1000)));
+    if (SDL_WaitEventTimeout(&event, ms)) {
+        handle(pc, event);
+        while (SDL_PollEvent(&event)) handle(pc, event);
+    }
+    feed_paste(pc);
+    present(pc, now());
+}
+
+void SdlFrontend::poll(Pc& pc, bool idle) {
+    if (!idle) {
+        // A busy program: a turn now and then, checked cheaply.
+        if (++polls_ % BUSY_POLLS_PER_CHECK != 0) return;
+        double t = now();
+        if (t < next_busy_turn_ && t < next_frame_) return;
+        next_busy_turn_ = t + BUSY_TURN_SECONDS;
+        turn(pc, false, t);
+        return;
+    }
+    turn(pc, true, now() + IDLE_WAIT_SECONDS);
+}
+
+void SdlFrontend::wait_key(Pc& pc) {
+    while (keyboard_empty(pc)) turn(pc, true, now() + IDLE_WAIT_SECONDS);
+}
+
+void SdlFrontend::delay(Pc& pc, uint32_t ms) {
+    // Delays add up on a running target, so that many short ones take their sum in all and
+    // the time a turn takes is not lost; a target long past starts afresh.
+    double t = now();
+    if (delay_until_ < t - 0.05) delay_until_ = t;
+    delay_until_ += ms / 1000.0;
+    while (t < delay_until_) {
+        turn(pc, true, delay_until_);
+        t = now();
+    }
+    pc.clock_ms += ms;
+}
+
+void SdlFrontend::bell(Pc&) {
+    if (speaker_.is_open())
+        speaker_.beep();
+    else
+        flash_until_ = now() + FLASH_SECONDS;
+}
+
+void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        if (child_) child_->hang_up();
+        throw PowerOff{0};
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (child_) child_->hang_up();
+            throw PowerOff{0};
+        }
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+            screen_.invalidate();
+            window_changed_ = true;
+            next_frame_ = 0;
+        }
+        break;
+    case SDL_KEYDOWN:
+        key_down(pc, e.key);
+        break;
+    case SDL_KEYUP:
+        if ((e.key.keysym.sym == SDLK_LALT || e.key.keysym.sym == SDLK_RALT) && alt_number_ >= 0) {
+            // Alt released after a number on the keypad: the byte of that number.
+            auto byte = uint8_t(alt_number_ % 256);
+            alt_number_ = -1;
+            if (byte != 0) type(pc, PcKey{byte, 0});
+        }
+        break;
+    case SDL_TEXTINPUT:
+        if (child_) {
+            child_->write(e.text.text);
+            break;
+        }
+        for (const PcKey& k : keys_for_window_text(e.text.text, false)) type(pc, k);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
+    SDL_Event next;
+    bool text_follows =
+        SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT;
+    auto drop_text = [&] {
+        if (text_follows) SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+    };
+    const SDL_Keysym& k = e.keysym;
+    int digit = keypad_digit(k.sym);
+    if (digit >= 0 && (k.mod & KMOD_ALT) && !(k.mod & KMOD_CTRL)) {
+        alt_number_ = (std::max(alt_number_, 0) * 10 + digit) % 1000;
+        drop_text();
+        return;
+    }
+    KeyPress press = translate_key(k, text_follows ? next.text.text : nullptr);
+    if (press.takes_text) drop_text();
+    switch (press.command) {
+    case WindowCommand::Fullscreen:
+        if (!e.repeat) screen_.toggle_fullscreen();
+        return;
+    case WindowCommand::PrintScreen:
+        if (!e.repeat) print_screen(pc);
+        return;
+    case WindowCommand::Paste:
+        if (!e.repeat) paste(pc);
+        return;
+    case WindowCommand::None:
+        break;
+    }
+    if (press.key) type(pc, *press.key);
+}
+
+void SdlFrontend::type(Pc& pc, PcKey key) {
+    if (child_) {
+        // A child of the host reads the host's bytes: Backspace as DEL, Enter as CR; keys
+        // without a character byte mean nothing to a dumb terminal.
+        if (key.ch == 0) return;
+        if (key.ch == 8 && key.scan == 14) key.ch = 0x7F;
+        child_->write(std::string(1, char(key.ch)));
+        return;
+    }
+    keyboard_push(pc, key.ch, key.scan);
+}
+
+void SdlFrontend::paste(Pc& pc) {
+    char* text = SDL_GetClipboardText();
+    if (!text) return;
+    std::string s = text;
+    SDL_free(text);
+    if (child_) {
+        std::replace(s.begin(), s.end(), '\n', '\r');
+        child_->write(s);
+        return;
+    }
+    for (const PcKey& k : keys_for_window_text(s, true)) paste_.push_back(k);
+    feed_paste(pc);
+}
+
+void SdlFrontend::feed_paste(Pc& pc) {
+    while (!paste_.empty() && pc.keyboard.count < PASTE_BUFFER_KEYS) {
+        keyboard_push(pc, paste_.front().ch, paste_.front().scan);
+        paste_.pop_front();
+    }
+}
+
+void SdlFrontend::print_screen(Pc& pc) {
+    // The picture as the headless snapshot shows it: blinking characters and cursor on.
+    Picture picture;
+    render_adapter(pc.video, BlinkPhase{}, picture);
+    char name[32];
+    for (uint32_t n = FIRST_SCREENSHOT; n <= LAST_SCREENSHOT; ++n) {
+        std::snprintf(name, sizeof name, "glyphex-%04u.png", n);
+        if (access(name, F_OK) == 0) continue;
+        std::string error;
+        if (!write_png(name, picture, &error))
+            std::fprintf(stderr, "glyphex: cannot save the screen: %s\n", error.c_str());
+        else
+            pc_bell(pc);
+        return;
+    }
+    std::fprintf(stderr, "glyphex: cannot save the screen: glyphex-%04u.png is taken\n",
+                 LAST_SCREENSHOT);
+}
+
+int SdlFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
+    PtyChild child;
+    int cols = mode_is_text(pc.video.mode) ? mode_columns(pc.video.mode) : 40;
+    if (!child.start(argv, 25, cols)) return -1;
+    struct Attach {
+        PtyChild*& slot;
+        ~Attach() { slot = nullptr; }
+    } attach{child_};
+    child_ = &child;
+    // Keys typed before the child started belong to the program, not to the child.
+    paste_.clear();
+
+    ConsoleOutputFilter filter;
+    std::string raw, shown;
+    int status = -1;
+    bool output_open = true;
+    for (;;) {
+        raw.clear();
+        if (output_open) {
+            output_open = child.read(raw, CHILD_WAIT_MS);
+        } else {
+            SDL_Delay(CHILD_WAIT_MS);
+        }
+        shown.clear();
+        filter.feed(raw, shown);
+        for (char c : shown) dos_putc(pc, c);
+        turn(pc, false, 0);
+        if (child.ended(status)) {
+            // What it wrote last; a program it left running keeps the terminal to itself.
+            while (output_open) {
+                raw.clear();
+                output_open = child.read(raw, 0) && !raw.empty();
+                shown.clear();
+                filter.feed(raw, shown);
+                for (char c : shown) dos_putc(pc, c);
+            }
+            break;
+        }
+    }
+    window_changed_ = true;
+    return status;
+}
+
+std::unique_ptr<Frontend> make_sdl_frontend(std::string& why_not) {
+    auto fe = std::make_unique<SdlFrontend>();
+    if (!fe->open(why_not)) return nullptr;
+    return fe;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The window front end: the PC's monitor (the picture with its border, blinking as the CGA
+// blinks), keyboard (host keys as PC keys, the clipboard typed on Shift-Ins) and speaker, and
+// a pseudo-terminal for the child programs.
+#include "frontends/common/pc_keys.h"
+#include "frontends/sdl/screen.h"
+#include "frontends/sdl/speaker.h"
+#include "pc/frontend.h"
+#include "pc/render.h"
+#include <chrono>
+#include <deque>
+#include <string>
+
+class PtyChild;
+
+class SdlFrontend : public Frontend {
+  public:
+    SdlFrontend() = default;
+    // Open the window (and the audio device, when there is one); false with the reason.
+    bool open(std::string& why);
+
+    void poll(Pc& pc, bool idle) override;
+    void wait_key(Pc& pc) override;
+    void delay(Pc& pc, uint32_t ms) override;
+    void bell(Pc& pc) override;
+    int run_child(Pc& pc, const std::vector<std::string>& argv) override;
+
+  private:
+    // Shuts SDL down after everything else of the front end has gone.
+    struct Library {
+        bool started = false;
+        ~Library();
+    };
+
+    double now() const;
+    // The front end's turn: handle the window's events, feed the paste, show the picture when a
+    // frame is due. With may_wait, sleep until an event comes, the next thing to show is due,
+    // or until (seconds on now()'s clock), whichever is first.
+    void turn(Pc& pc, bool may_wait, double until);
+    void handle(Pc& pc, const SDL_Event& event);
+    void key_down(Pc& pc, const SDL_KeyboardEvent& key);
+    void type(Pc& pc, PcKey key);
+    void paste(Pc& pc);
+    void feed_paste(Pc& pc);
+    void print_screen(Pc& pc);
+    // Show the picture if it differs from what the window shows; true when it was looked at.
+    void present(Pc& pc, double t);
+    bool picture_pending(const Pc& pc, double t) const;
+    double next_deadline(const Pc& pc, double t) const;
+
+    Library library_;
+    WindowScreen screen_;
+    Speaker speaker_;
+    std::chrono::steady_clock::time_point start_;
+
+    unsigned polls_ = 0;
+    double next_busy_turn_ = 0;
+    double next_frame_ = 0;
+    double frame_seconds_ = 1.0 / 60;
+    double delay_until_ = 0;
+
+    Picture picture_;
+    uint64_t shown_generation_ = ~uint64_t{0};
+    BlinkPhase shown_phase_;
+    bool shown_flash_ = false;
+    bool window_changed_ = true;
+    double flash_until_ = 0;
+
+    std::deque<PcKey> paste_;
+    int alt_number_ = -1; // a byte being typed with Alt and the keypad
+    PtyChild* child_ = nullptr;
+};
