@@ -80,9 +80,9 @@ struct LoopCommand {
     void (*run)(Glyphex&);
 };
 constexpr LoopCommand LOOP_COMMANDS[] = {
-    {KEY_F2, command_inverse},     {KEY_F3, command_cursor},   {KEY_F4, screen_save},
-    {KEY_F5, command_set_tab},     {KEY_F6, command_clear_tab}, {KEY_F7, command_hold},
-    {KEY_F10, command_menu},       {KEY_ALT_F4, command_reset}, {KEY_ALT_F5, command_dump},
+    {KEY_F2, command_inverse},    {KEY_F3, command_cursor},    {KEY_F4, screen_save},
+    {KEY_F5, command_set_tab},    {KEY_F6, command_clear_tab}, {KEY_F7, command_hold},
+    {KEY_F10, command_menu},      {KEY_ALT_F4, command_reset}, {KEY_ALT_F5, command_dump},
     {KEY_ALT_F6, toggle_capture},
 };
 
@@ -132,14 +132,17 @@ void atascii_dump_report(Glyphex& g) {
     // The row the cursor goes to after the message; it must be a text row.
     int next_row = row + (col + length - 1) / width + 1;
     int excess = next_row - t.scroll_bottom;
-    if (excess > 0) {
-        t.cursor_row = int16_t(row - excess);
-        t.cursor_col = int16_t(col);
-        for (int i = 0; i < excess; ++i) atascii_scroll_up(g, t.scroll_top, t.scroll_bottom);
+    // The cursor's line moves up with each scroll, so the cursor shown between two scrolls
+    // stands on the cell where the message begins, which the message covers.
+    t.cursor_col = int16_t(col);
+    for (int i = 1; i <= excess; ++i) {
+        t.cursor_row = int16_t(row - i);
+        atascii_scroll_up(g, t.scroll_top, t.scroll_bottom);
     }
     atascii_write(g, DUMP_REPORT, 0, 3);
     t.cursor_col = 0;
     ++t.cursor_row;
+    cursor_move(g, t.cursor_row, t.cursor_col); // typing goes on there, and the cursor shows it
 }
 
 void atascii_emulation_loop(Glyphex& g) {

@@ -6,9 +6,9 @@
 
 void atascii_emulation_loop(Glyphex& g);
 // The loop's report that the dump file could not be opened: the message in inverse colours at
-// the cursor, then the cursor to column 0 of the next row, which is always a text row (0..23):
-// when the message and that row would not fit above the status line, the text rows scroll up
-// first, as they do for text that reaches the bottom.
+// the cursor, then the cursor to column 0 of the next row, where it is shown. That row is always
+// a text row (0..23): when the message and that row would not fit above the status line, the
+// text rows scroll up first, as they do for text that reaches the bottom.
 void atascii_dump_report(Glyphex& g);
 // One dump step: the next dump byte, if any, fed by translation, then the dump delay.
 void atascii_dump_step(Glyphex& g);
