@@ -47,13 +47,14 @@ TEST(AsciiLoopE2e, ProgrammableFunctionAndKeypadKeys) {
     E2eRun r;
     r.run(ENTER + "key F1\nkey F4\nkey Shift-F1\nkey Shift-F10\n" + esc("=") +
           "key Shift-F1\nkey Shift-F10\nkey Shift-F9\n" + esc(">") + "key Shift-F2\n" +
-          esc("[?2l") + "key Enter\nkey F1\n" + esc("=") + "key Shift-F3\n" +
+          esc("[?2l") + esc("[2;1H") + "key F1\n" + esc("=") + "key Shift-F3\n" +
           "snapshot vram s.vram\n" + LEAVE);
     TextScreen s(r.file("s.vram"));
     ASSERT_TRUE(s.valid());
     // PF1, PF4 (F4 saves no screen here), keypad 1 and 0; then application mode: q, p, y;
-    // back to numeric: 2; then, in VT52 mode over column 0 after Enter: ?P and ?s.
-    EXPECT_EQ(s.row(0), "?P?s10OqOpOy2");
+    // back to numeric: 2. Then in VT52 mode: PF1 and keypad 3 in application mode.
+    EXPECT_EQ(s.row(0), "OPOS10OqOpOy2");
+    EXPECT_EQ(s.row(1), "?P?s");
 }
 
 TEST(AsciiLoopE2e, BackspaceDeleteAndEnterWithNewLineMode) {
