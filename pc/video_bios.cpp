@@ -75,8 +75,9 @@ void text_row_copy(Pc& pc, int to, int from, const Window& w) {
                  std::size_t(w.right - w.left + 1) * 2);
 }
 void text_row_fill(Pc& pc, int row, const Window& w, uint8_t attr) {
-    for (int c = w.left; c <= w.right; ++c) {
-        uint8_t* cell = text_cell(pc, pc.video.active_page, row, c);
+    // The cells of one row of the window follow each other inside one page.
+    uint8_t* cell = text_cell(pc, pc.video.active_page, row, w.left);
+    for (int c = w.left; c <= w.right; ++c, cell += 2) {
         cell[0] = ' ';
         cell[1] = attr;
     }
