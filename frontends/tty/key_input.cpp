@@ -85,6 +85,12 @@ std::size_t utf8_length(const unsigned char* bytes, std::size_t i, std::size_t s
     }
     return n;
 }
+// Whether the n bytes at p are a whole UTF-8 character (and not one cut off).
+bool complete_utf8(const unsigned char* p, std::size_t n) {
+    unsigned char b = p[0];
+    std::size_t want = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    return n == want;
+}
 } // namespace
 
 KeyInput::KeyInput(const char* term, bool utf8) : utf8_(utf8) {
@@ -106,32 +112,47 @@ KeyInput::~KeyInput() {
 
 void KeyInput::feed(const char* data, std::size_t size) {
     // A byte with bit 7 that is no UTF-8 character is a key typed with Meta: the same as Esc
-    // and the key, which libtermkey reads as Alt.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    // and the key, which libtermkey reads as Alt. A character cut off at the end of a read waits
+    // for the rest.
+    std::string bytes = partial_ + std::string(data, size);
+    partial_.clear();
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string in;
-    in.reserve(size + 8);
-    for (std::size_t i = 0; i < size;) {
-        unsigned char b = bytes[i];
-        if (b < 0x80) {
-            in += char(b);
-            ++i;
+    in.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (b[i] < 0x80) {
+            in += char(b[i++]);
             continue;
         }
-        std::size_t n = utf8_ ? utf8_length(bytes, i, size) : 0;
+        std::size_t n = utf8_ ? utf8_length(b, i, bytes.size()) : 0;
+        if (n > 0 && i + n == bytes.size() && !complete_utf8(b + i, n)) {
+            partial_.assign(bytes, i, n);
+            break;
+        }
         if (n > 0) {
-            in.append(data + i, n);
+            in.append(bytes, i, n);
             i += n;
             continue;
         }
         in += '\x1b';
-        in += char(b & 0x7F);
-        ++i;
+        in += char(b[i++] & 0x7F);
     }
     termkey_push_bytes(tk_, in.data(), in.size());
     collect(false);
+    if (!partial_.empty()) waiting_ = true;
 }
 
 void KeyInput::force() {
+    if (!partial_.empty()) {
+        // The rest never came: those were keys typed with Meta.
+        std::string in;
+        for (char c : partial_) {
+            in += '\x1b';
+            in += char(c & 0x7F);
+        }
+        partial_.clear();
+        termkey_push_bytes(tk_, in.data(), in.size());
+    }
     collect(true);
 }
 

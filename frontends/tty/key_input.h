@@ -40,6 +40,7 @@ class KeyInput {
     bool utf8_;
     bool fkeys_from_11_are_shifted_;
     bool waiting_ = false;
+    std::string partial_; // the start of a UTF-8 character whose rest has not come yet
     enum class Prefix { None, Started, Function, Meta } prefix_ = Prefix::None;
     unsigned prefix_mods_ = 0;
     bool translate_with_alt_ = false; // Ctrl-\ m before a named key

@@ -17,11 +17,11 @@ int count_pixels(const uint8_t rows[8], int x0, int y0, int w, int h) {
     return n;
 }
 
-// A terminal column that shows the 4x8 pixels at x0 of a shape with quadrants: a quadrant is
-// on when at least a quarter of its pixels are, so that one-pixel strokes stay visible.
+// A terminal column that shows the pixels at x0 of a shape with quadrants: a quadrant is on
+// when at least half of its pixels are.
 char32_t quadrants_of(const uint8_t rows[8], int x0, int width) {
     int half = width / 2;
-    int threshold = (half * 4 + 3) / 4;
+    int threshold = half * 4 / 2;
     unsigned bits = 0;
     if (count_pixels(rows, x0, 0, half, 4) >= threshold) bits |= 1;
     if (count_pixels(rows, x0 + half, 0, half, 4) >= threshold) bits |= 2;
@@ -34,9 +34,11 @@ bool is_box_drawing(char32_t c) {
     return c >= 0x2500 && c <= 0x257F;
 }
 
-// The second column of a glyph drawn two columns wide continues its right edge: blank when the
-// edge is clear, a line when a box-drawing arm reaches it, else a block for the edge's halves.
+// The second column of a graphics glyph drawn two columns wide continues its right edge: blank
+// when the edge is clear, a line when a box-drawing arm reaches it, else a block for the edge's
+// halves. Letters, digits and punctuation are followed by a blank.
 char32_t right_column(char32_t glyph, const uint8_t rows[8]) {
+    if (glyph < 0x80) return U' ';
     int top = count_pixels(rows, 7, 0, 1, 4), bottom = count_pixels(rows, 7, 4, 1, 4);
     if (top + bottom == 0) return U' ';
     if (top + bottom == 8) return U'\u2588';

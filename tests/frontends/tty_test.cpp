@@ -1,0 +1,444 @@
+// The terminal front end: the real glyphex binary in a real terminal (a private tmux server),
+// driven by the keys tmux sends and checked by what the pane shows.
+#include "fonts/fonts.h"
+#include "pc/render.h"
+#include "support/test_pc.h"
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+using namespace std::chrono_literals;
+
+std::string find_tmux() {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = dir + "/tmux";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+std::u32string from_utf8(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char b = s[i];
+        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (int j = 1; j < n && i + j < s.size(); ++j) c = (c << 6) | (s[i + j] & 0x3F);
+        out += c;
+        i += std::size_t(n);
+    }
+    return out;
+}
+
+std::string utf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// One tmux server of our own with one 100x30 pane that runs a shell command.
+class Tmux {
+  public:
+    explicit Tmux(const std::string& command, int width = 100, int height = 30) {
+        static int sessions = 0;
+        socket_ = "glyphex-tty-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+        ChildResult r = tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(width),
+                              "-y", std::to_string(height), command});
+        started_ = r.status == 0;
+    }
+    ~Tmux() { tmux({"kill-server"}); }
+    bool started() const { return started_; }
+
+    ChildResult tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"/usr/bin/env", "LC_ALL=C.UTF-8", tmux_path(), "-L", socket_});
+        return run_program(args, "");
+    }
+    static const std::string& tmux_path() {
+        static const std::string path = find_tmux();
+        return path;
+    }
+
+    void keys(std::initializer_list<std::string> names) const {
+        // One key at a time, as a person types: each is a read of its own for the program.
+        for (const std::string& k : names) send(k);
+    }
+    // A key name, or "hex:" and bytes that the terminal sends as they are.
+    void send(const std::string& k) const {
+        if (k.rfind("hex:", 0) == 0)
+            tmux({"send-keys", "-H", k.substr(4)});
+        else
+            tmux({"send-keys", k});
+        // A lone Esc is told from the start of a sequence by a pause after it.
+        std::this_thread::sleep_for(k.find("Escape") != std::string::npos ? 150ms : 60ms);
+    }
+
+    std::vector<std::u32string> screen(bool colors = false) const {
+        std::vector<std::string> args = {"capture-pane", "-p"};
+        if (colors) args.push_back("-e");
+        std::stringstream text(tmux(args).out);
+        std::vector<std::u32string> rows;
+        std::string line;
+        while (std::getline(text, line)) rows.push_back(from_utf8(line));
+        return rows;
+    }
+    std::u32string row(int r) const {
+        auto rows = screen();
+        return r < int(rows.size()) ? rows[std::size_t(r)] : U"";
+    }
+    std::string show(const std::string& format) const {
+        std::string s = tmux({"display-message", "-p", format}).out;
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+
+    // Waits until what the pane shows passes the check; false after the timeout.
+    bool wait_for(const std::function<bool()>& check, std::chrono::milliseconds timeout = 5s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (check()) return true;
+            std::this_thread::sleep_for(30ms);
+        }
+        return check();
+    }
+    bool wait_text(const std::u32string& text, std::chrono::milliseconds timeout = 5s) {
+        return wait_for(
+            [&] {
+                for (const std::u32string& r : screen())
+                    if (r.find(text) != std::u32string::npos) return true;
+                return false;
+            },
+            timeout);
+    }
+
+    // The glyphex process in the pane (a child of the pane's shell), 0 when there is none.
+    pid_t glyphex_pid() const {
+        std::string shell = show("#{pane_pid}");
+        std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+        pid_t pid = 0;
+        children >> pid;
+        return pid;
+    }
+
+  private:
+    std::string socket_;
+    bool started_ = false;
+};
+
+std::string binary() {
+    return GLYPHEX_BINARY;
+}
+
+// The pane command: glyphex in a temporary folder with the environment given, and the
+// terminal's modes written down before and after it.
+std::string glyphex_command(const TempDir& dir, const std::string& env = "") {
+    return "cd " + shell_quote(dir.path) + " && ulimit -c 0 && stty -a > before.txt; env " + env +
+           " " + shell_quote(binary()) + " --frontend tty; echo \"EXIT=$?\"; stty -a > after.txt; sleep 60";
+}
+
+#define SKIP_WITHOUT_TTY_FRONTEND()                                                                \
+    do {                                                                                           \
+        if (Tmux::tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";                    \
+    } while (0)
+
+#ifdef GLYPHEX_HAVE_TTY
+#define TTY_TEST(suite, name) TEST(suite, name)
+#else
+#define TTY_TEST(suite, name)                                                                      \
+    TEST(suite, name) {                                                                            \
+        GTEST_SKIP() << "built without the terminal front end (libtermkey)";                       \
+    }                                                                                              \
+    [[maybe_unused]] static void suite##name##_unbuilt()
+#endif
+
+bool menu_shown(const Tmux& t) {
+    auto rows = t.screen();
+    return rows.size() > 24 && rows[14].find(U"Select->") != std::u32string::npos &&
+           rows[24].find(U"GLYPHEX Menu") == 0;
+}
+
+// The character cells of the ATASCII screen in the pane: every second column.
+std::u32string atari_row(const std::u32string& pane_row) {
+    std::u32string out;
+    for (std::size_t c = 0; c < 80; c += 2) out += c < pane_row.size() ? pane_row[c] : U' ';
+    return out;
+}
+
+std::u32string trimmed(std::u32string s) {
+    while (!s.empty() && s.back() == U' ') s.pop_back();
+    return s;
+}
+
+TTY_TEST(TtyTerminal, MenuShowsInTheAlternateScreenWithTheBiosCursor) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); })) << "no menu";
+    EXPECT_EQ(t.show("#{alternate_on}"), "1");
+    auto rows = t.screen();
+    EXPECT_NE(rows[1].find(U"--  GLYPHEX Version 0.0A --"), std::u32string::npos);
+    EXPECT_NE(rows[3].find(U"Toggle ASCII/ATASCII <ASCII  >"), std::u32string::npos);
+    // The cursor stands after the prompt, where the BIOS cursor is.
+    EXPECT_EQ(t.show("#{cursor_y}"), "14");
+    EXPECT_EQ(t.show("#{cursor_x}"), std::to_string(rows[14].find(U"Select->") + 8));
+    EXPECT_EQ(t.show("#{cursor_flag}"), "1");
+    t.keys({"a"});
+    EXPECT_TRUE(t.wait_text(U"Toggle ASCII/ATASCII <ATASCII>"));
+}
+
+// The ways out: each gives the terminal back as it was.
+struct WayOut {
+    const char* name;
+    std::function<void(Tmux&)> leave;
+    const char* exit_text;
+};
+
+void PrintTo(const WayOut& w, std::ostream* os) {
+    *os << w.name;
+}
+
+class TtyWayOut : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(TtyWayOut, GivesTheTerminalBackAsItWas) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
+#endif
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_EQ(t.show("#{alternate_on}"), "1");
+    ASSERT_NE(t.glyphex_pid(), 0);
+    GetParam().leave(t);
+    EXPECT_TRUE(t.wait_text(from_utf8(GetParam().exit_text)));
+    EXPECT_TRUE(t.wait_for([&] { return access((dir.path + "/after.txt").c_str(), F_OK) == 0; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(t.show("#{alternate_on}"), "0");
+    EXPECT_EQ(t.show("#{cursor_flag}"), "1");
+    std::string before = read_file(dir.file("before.txt")),
+                after = read_file(dir.file("after.txt"));
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(before, after);
+}
+
+void kill_glyphex(Tmux& t, int sig) {
+    kill(t.glyphex_pid(), sig);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tty, TtyWayOut,
+    ::testing::Values(
+        WayOut{"AltF10", [](Tmux& t) { t.keys({"M-F10"}); }, "EXIT=0"},
+        WayOut{"PrefixAltF10",
+               [](Tmux& t) {
+                   t.keys({"C-\\", "a", "0"});
+               },
+               "EXIT=0"},
+        WayOut{"Sigterm", [](Tmux& t) { kill_glyphex(t, SIGTERM); }, "EXIT=143"},
+        WayOut{"Sighup", [](Tmux& t) { kill_glyphex(t, SIGHUP); }, "EXIT=129"},
+        // A fatal signal: the exit status is the signal's, or an address checker's report.
+        WayOut{"Sigsegv", [](Tmux& t) { kill_glyphex(t, SIGSEGV); }, "EXIT="},
+        WayOut{"SigtermInTheAtasciiScreen",
+               [](Tmux& t) {
+                   t.keys({"a", "F10"});
+                   t.wait_for([&] { return !menu_shown(t); });
+                   kill_glyphex(t, SIGTERM);
+               },
+               "EXIT=143"}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+// Keys as tmux sends them (the terminal's sequences) and as a headless script names the PC key.
+struct KeyPair {
+    std::vector<std::string> tmux;
+    std::string script;
+};
+const std::vector<KeyPair> TYPED_KEYS = {
+    {{"H"}, "H"},
+    {{"i"}, "i"},
+    {{"M-a"}, "Alt-A"},
+    {{"M-s"}, "Alt-S"},
+    {{"M-1"}, "Alt-1"},
+    {{"M-3"}, "Alt-3"},
+    {{"F1"}, "F1"},
+    {{"S-F1"}, "Shift-F1"},
+    {{"C-F5"}, "Ctrl-F5"},
+    {{"M-F1"}, "Alt-F1"},
+    {{"F8"}, "F8"},
+    {{"S-F10"}, "Shift-F10"},
+    {{"C-F10"}, "Ctrl-F10"},
+    {{"M-F9"}, "Alt-F9"},
+    {{"Left"}, "Left"},
+    {{"C-F2"}, "Ctrl-F2"},
+    {{"x"}, "x"},
+    {{"Up"}, "Up"},
+    {{"Right"}, "Right"},
+    {{"Home"}, "Home"},
+    {{"End"}, "End"},
+    {{"PPage"}, "PgUp"},
+    {{"NPage"}, "PgDn"},
+    {{"C-Left"}, "Ctrl-Left"},
+    {{"C-End"}, "Ctrl-End"},
+    {{"IC"}, "Ins"},
+    {{"Down"}, "Down"},
+    {{"Escape"}, "Esc"},
+    {{"M-Escape"}, "Alt-Esc"},
+    {{"Tab"}, "Tab"},
+    {{"BTab"}, "Shift-Tab"},
+    {{"C-a"}, "Ctrl-A"},
+    {{"C-b"}, "Ctrl-B"},
+    {{"hex:e2"}, "Alt-B"}, // the meta bit: 'b' with bit 7
+    {{"C-\\", "s", "2"}, "Shift-F2"},
+    {{
+         "C-\\",
+         "(",
+     },
+     "Shift-F9"},
+    {{"C-\\", "c", "6"}, "Ctrl-F6"},
+    {{"C-\\", "c", "Right"}, "Ctrl-Right"},
+    {{"C-\\", "a", "8"}, "Alt-F8"},
+    {{"C-\\", "m", "q"}, "Alt-Q"},
+    {{"C-\\", "m", "7"}, "Alt-7"},
+    {{"C-\\", "9"}, "F9"},
+    {{"C-\\", "t"}, "Shift-Tab"},
+    {{"C-\\", "C-\\"}, "Ctrl-\\"},
+    {{"BSpace"}, "Backspace"},
+    {{"Enter"}, "Enter"},
+};
+
+// The same keys given to the headless front end: what its monitor shows as text.
+std::vector<std::u32string> headless_screen(const std::vector<std::string>& before,
+                                            const std::vector<KeyPair>& keys) {
+    TempDir dir;
+    std::string script;
+    for (const std::string& k : before) script += "key " + k + "\n";
+    for (const KeyPair& k : keys) script += "key " + k.script + "\nidle 5\n";
+    script += "snapshot text screen.txt\n";
+    ChildResult r = run_glyphex_script(dir, script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::stringstream text(read_file(dir.file("screen.txt")));
+    std::vector<std::u32string> rows;
+    std::string line;
+    while (std::getline(text, line)) rows.push_back(from_utf8(line));
+    return rows;
+}
+
+TTY_TEST(TtyTerminal, AtasciiScreenShowsTypedKeysAsTheirAtariGlyphs) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"a", "F10"});
+    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    for (const KeyPair& k : TYPED_KEYS)
+        for (const std::string& name : k.tmux) t.send(name);
+    std::vector<std::u32string> want = headless_screen({"a", "F10"}, TYPED_KEYS);
+    ASSERT_GE(want.size(), 24u);
+    // Every glyph cell shows what the headless monitor reads there, in the left one of its two
+    // terminal columns; cells that are no glyph ('?' there) are drawn with blocks here.
+    auto same = [&] {
+        auto rows = t.screen();
+        if (rows.size() < 25) return false;
+        for (int r = 0; r < 24; ++r) {
+            std::u32string got = atari_row(rows[std::size_t(r)]);
+            for (std::size_t c = 0; c < 40; ++c) {
+                char32_t w = c < want[std::size_t(r)].size() ? want[std::size_t(r)][c] : U' ';
+                if (w != U'?' && got[c] != w) return false;
+            }
+        }
+        return true;
+    };
+    bool ok = t.wait_for(same);
+    auto rows = t.screen();
+    for (int r = 0; r < 24 && !ok; ++r)
+        ADD_FAILURE() << "row " << r << ": pane '" << utf8(atari_row(rows[std::size_t(r)]))
+                      << "' headless '" << utf8(want[std::size_t(r)]) << "'";
+    ASSERT_TRUE(ok);
+    // The typed Atari graphics are there as their Unicode forms (Alt-A, Alt-S: the line
+    // graphics of Control-A and Control-S).
+    std::u32string first = atari_row(rows[0]);
+    EXPECT_EQ(first.substr(0, 4), std::u32string(U"Hi") + atascii_unicode[1] + atascii_unicode[19]);
+}
+
+TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"F10"});
+    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    // Typed VT100 sequences reach the VT100 screen: reverse video, blink, cursor moves.
+    const std::vector<KeyPair> keys = {
+        {{"p"}, "p"},       {{"l"}, "l"},        {{"a"}, "a"}, {{"i"}, "i"},
+        {{"n"}, "n"},       {{"Escape"}, "Esc"}, {{"["}, "["}, {{"7"}, "7"},
+        {{"m"}, "m"},       {{"R"}, "R"},        {{"V"}, "V"}, {{"Escape"}, "Esc"},
+        {{"["}, "["},       {{"0"}, "0"},        {{";"}, ";"}, {{"5"}, "5"},
+        {{"m"}, "m"},       {{"B"}, "B"},        {{"L"}, "L"}, {{"Escape"}, "Esc"},
+        {{"["}, "["},       {{"0"}, "0"},        {{"m"}, "m"}, {{"Down"}, "Down"},
+        {{"Down"}, "Down"}, {{"Left"}, "Left"},  {{"d"}, "d"}, {{"n"}, "n"},
+    };
+    for (const KeyPair& k : keys)
+        for (const std::string& name : k.tmux) t.send(name);
+    std::vector<std::u32string> want = headless_screen({"F10"}, keys);
+    ASSERT_GE(want.size(), 25u);
+    auto same = [&] {
+        auto rows = t.screen();
+        if (rows.size() < 25) return false;
+        for (int r = 0; r < 25; ++r)
+            if (trimmed(rows[std::size_t(r)].substr(0, 80)) != trimmed(want[std::size_t(r)]))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(t.wait_for(same));
+    auto rows = t.screen();
+    EXPECT_EQ(trimmed(rows[0]), U"plainRVBL");
+    // Colours as the terminal holds them: reverse video is black on light grey, blink blinks.
+    std::string colored = t.tmux({"capture-pane", "-p", "-e", "-S", "0", "-E", "0"}).out;
+    auto rgb = [](int cga) {
+        uint32_t c = cga_rgb(cga);
+        return std::to_string(c >> 16) + ";" + std::to_string((c >> 8) & 0xFF) + ";" +
+               std::to_string(c & 0xFF);
+    };
+    std::size_t r = colored.find("RV"), b = colored.find("BL");
+    ASSERT_NE(r, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    std::string before_r = colored.substr(0, r), before_b = colored.substr(r, b - r);
+    EXPECT_NE(before_r.rfind("48;2;" + rgb(7)), std::string::npos) << before_r;
+    EXPECT_NE(before_b.find("5"), std::string::npos) << before_b;
+}
+
+} // namespace
