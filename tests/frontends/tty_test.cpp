@@ -164,7 +164,8 @@ std::string binary() {
 // terminal's modes written down before and after it.
 std::string glyphex_command(const TempDir& dir, const std::string& env = "") {
     return "cd " + shell_quote(dir.path) + " && ulimit -c 0 && stty -a > before.txt; env " + env +
-           " " + shell_quote(binary()) + " --frontend tty; echo \"EXIT=$?\"; stty -a > after.txt; sleep 60";
+           " " + shell_quote(binary()) +
+           " --frontend tty; echo \"EXIT=$?\"; stty -a > after.txt; sleep 60";
 }
 
 #define SKIP_WITHOUT_TTY_FRONTEND()                                                                \
@@ -440,5 +441,224 @@ TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
     EXPECT_NE(before_r.rfind("48;2;" + rgb(7)), std::string::npos) << before_r;
     EXPECT_NE(before_b.find("5"), std::string::npos) << before_b;
 }
+
+TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.tmux({"resize-window", "-x", "79", "-y", "30"});
+    EXPECT_TRUE(t.wait_text(U"at least 80 columns and 25 rows"));
+    EXPECT_TRUE(t.wait_text(U"This one has 79 columns and 30 rows"));
+    t.tmux({"resize-window", "-x", "90", "-y", "24"});
+    EXPECT_TRUE(t.wait_text(U"This one has 90 columns and 24 rows"));
+    // Keys still reach the program meanwhile; the picture comes back whole when it fits.
+    t.keys({"a"});
+    t.tmux({"resize-window", "-x", "80", "-y", "25"});
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    EXPECT_NE(t.row(3).find(U"<ATASCII>"), std::u32string::npos);
+    EXPECT_EQ(t.row(0).find(U"at least"), std::u32string::npos);
+}
+
+TTY_TEST(TtyTerminal, DosCommandGetsTheRealTerminalAndGivesItBack) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COMSPEC=/bin/sh"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"f"});
+    ASSERT_TRUE(t.wait_text(U"DOS Command:"));
+    t.tmux({"send-keys", "-l", "stty -a > child.txt; echo from-the-child"});
+    t.keys({"Enter"});
+    // The child's output stays on the main screen, in the modes the user had, until a key.
+    EXPECT_TRUE(t.wait_text(U"press a key to return to GLYPHEX"));
+    EXPECT_EQ(t.show("#{alternate_on}"), "0");
+    EXPECT_NE(t.screen().size(), 0u);
+    EXPECT_TRUE(t.wait_text(U"from-the-child"));
+    EXPECT_EQ(read_file(dir.file("child.txt")), read_file(dir.file("before.txt")));
+    t.keys({"x"});
+    EXPECT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    EXPECT_EQ(t.show("#{alternate_on}"), "1");
+    // The DOS shell too: the interpreter runs interactively on the real terminal.
+    t.keys({"M-F9"});
+    EXPECT_TRUE(t.wait_for([&] { return t.show("#{alternate_on}") == "0"; }));
+    t.tmux({"send-keys", "-l", "stty -a > shell.txt; exit"});
+    t.keys({"Enter"});
+    EXPECT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    EXPECT_EQ(t.show("#{alternate_on}"), "1");
+    EXPECT_EQ(read_file(dir.file("shell.txt")), read_file(dir.file("before.txt")));
+}
+
+// Processor time of a process so far, in clock ticks.
+long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::stringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::stol(f);
+        if (i == 15) stime = std::stol(f);
+    }
+    return utime + stime;
+}
+
+struct IdlePlace {
+    const char* name;
+    std::vector<std::string> keys;
+};
+class TtyIdle : public ::testing::TestWithParam<IdlePlace> {};
+void PrintTo(const IdlePlace& p, std::ostream* os) {
+    *os << p.name;
+}
+
+TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
+#endif
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    for (const std::string& k : GetParam().keys) t.send(k);
+    std::this_thread::sleep_for(500ms);
+    pid_t pid = t.glyphex_pid();
+    ASSERT_NE(pid, 0);
+    auto start = std::chrono::steady_clock::now();
+    long before = cpu_ticks(pid);
+    std::this_thread::sleep_for(4s);
+    long used = cpu_ticks(pid) - before;
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double percent = 100.0 * double(used) / double(sysconf(_SC_CLK_TCK)) / seconds;
+    EXPECT_LT(percent, 1.0) << used << " ticks in " << seconds << " s";
+    EXPECT_FALSE(menu_shown(t) && !GetParam().keys.empty()); // the loop is still up
+}
+
+INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
+                         ::testing::Values(IdlePlace{"Menu", {}},
+                                           IdlePlace{"AtasciiScreen", {"a", "F10", "x"}},
+                                           IdlePlace{"Vt100Screen", {"F10", "x"}}),
+                         [](const ::testing::TestParamInfo<IdlePlace>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The colour of the character cells in a line of tmux's capture with escapes, as RGB.
+struct CellColors {
+    uint32_t fg = 0xFFFFFFFF, bg = 0xFFFFFFFF; // 0xFFFFFFFF: the terminal's default
+};
+uint32_t ansi_rgb(int index) {
+    // The 16 ANSI colours as the CGA shows them: red is bit 0 there, blue bit 2 in the CGA's.
+    int cga = ((index & 1) ? 4 : 0) | (index & 2) | ((index & 4) ? 1 : 0) | (index & 8);
+    return cga_rgb(cga);
+}
+uint32_t xterm_rgb(int index) {
+    if (index < 16) return ansi_rgb(index);
+    if (index >= 232) {
+        uint32_t g = uint32_t(8 + 10 * (index - 232));
+        return g << 16 | g << 8 | g;
+    }
+    static constexpr uint32_t LEVELS[6] = {0, 95, 135, 175, 215, 255};
+    int i = index - 16;
+    return LEVELS[i / 36] << 16 | LEVELS[(i / 6) % 6] << 8 | LEVELS[i % 6];
+}
+std::vector<CellColors> line_colors(const std::string& line) {
+    std::vector<CellColors> cells;
+    CellColors now;
+    for (std::size_t i = 0; i < line.size();) {
+        if (line.compare(i, 2, "\x1b[") == 0) {
+            std::size_t end = line.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
+            if (end == std::string::npos) break;
+            if (line[end] == 'm') {
+                std::vector<int> p;
+                std::stringstream params(line.substr(i + 2, end - i - 2));
+                std::string n;
+                while (std::getline(params, n, ';')) p.push_back(n.empty() ? 0 : std::stoi(n));
+                if (p.empty()) p.push_back(0);
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    int v = p[k];
+                    if (v == 0)
+                        now = CellColors{};
+                    else if (v >= 30 && v <= 37)
+                        now.fg = ansi_rgb(v - 30);
+                    else if (v >= 90 && v <= 97)
+                        now.fg = ansi_rgb(v - 90 + 8);
+                    else if (v >= 40 && v <= 47)
+                        now.bg = ansi_rgb(v - 40);
+                    else if (v >= 100 && v <= 107)
+                        now.bg = ansi_rgb(v - 100 + 8);
+                    else if (v == 39)
+                        now.fg = 0xFFFFFFFF;
+                    else if (v == 49)
+                        now.bg = 0xFFFFFFFF;
+                    else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                        (v == 38 ? now.fg : now.bg) = xterm_rgb(p[k + 2]);
+                        k += 2;
+                    } else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+                        (v == 38 ? now.fg : now.bg) =
+                            uint32_t(p[k + 2]) << 16 | uint32_t(p[k + 3]) << 8 | uint32_t(p[k + 4]);
+                        k += 4;
+                    }
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        unsigned char b = line[i];
+        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        cells.push_back(now);
+    }
+    return cells;
+}
+int color_distance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {16, 8, 0})
+        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return d;
+}
+
+struct ColorCase {
+    const char* name;
+    const char* env;
+    int tolerance; // how far from the CGA colour the terminal's nearest may be
+};
+class TtyColors : public ::testing::TestWithParam<ColorCase> {};
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+TEST_P(TtyColors, TextAttributesShowInTheCgaColours) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
+#endif
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, std::string("LANG=C.UTF-8 ") + GetParam().env));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    auto line = [&](int row) {
+        return line_colors(t.tmux({"capture-pane", "-p", "-e", "-S", std::to_string(row), "-E",
+                                   std::to_string(row)})
+                               .out);
+    };
+    // The title line is black on light grey (attribute 0x70), the menu light grey on black.
+    std::vector<CellColors> title = line(24), menu = line(3);
+    ASSERT_GT(title.size(), 5u);
+    ASSERT_GT(menu.size(), 5u);
+    int tol = GetParam().tolerance;
+    EXPECT_LE(color_distance(title[0].fg, cga_rgb(0)), tol);
+    EXPECT_LE(color_distance(title[0].bg, cga_rgb(7)), tol);
+    EXPECT_LE(color_distance(menu[1].fg, cga_rgb(7)), tol); // the 'A' of the first command
+    EXPECT_LE(color_distance(menu[1].bg, cga_rgb(0)), tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tty, TtyColors,
+    ::testing::Values(ColorCase{"TrueColor", "COLORTERM=truecolor", 0},
+                      ColorCase{"Colors256", "COLORTERM= TERM=xterm-256color", 8},
+                      ColorCase{"Colors16", "COLORTERM= TERM=xterm", 0}),
+    [](const ::testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.name); });
 
 } // namespace
