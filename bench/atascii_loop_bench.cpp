@@ -1,0 +1,251 @@
+// A dump of more than 10 MB of mixed ATASCII played through the ATASCII emulation loop under
+// the headless front end (delay 0), in characters a second; and the loop's own share of the
+// time (the dump read and the key poll of each step), found by feeding the same bytes straight
+// to atascii_put (translation None) or atascii_put_key (translation All) on the same screen.
+// Times are the processor time of the run (best of two of each), so that a busy machine does
+// not blur them. The loop's own time is also measured directly: the same number of steps with
+// a dump of line feeds that translation All reads and drops, so that nothing is drawn.
+//
+// The run fails (exit status 1) when that overhead is a quarter or more of the drawing time.
+//
+//   atascii_loop_bench [megabytes]      (default 10)
+#include "atascii/screen.h"
+#include "display/gfx.h"
+#include "frontends/headless/headless.h"
+#include "pc/pc.h"
+#include "shell/atascii_loop.h"
+#include "vt100/reset.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace {
+constexpr uint8_t ATASCII_CLEAR = 0x7D, ATASCII_BELL = 0xFD;
+
+// Mixed ATASCII: mostly characters (plain and inverse graphics, letters, digits), line ends
+// that scroll the screen, tabs, cursor moves, and now and then an insert or delete of a
+// character or a line. No clear screen and no bell. The same bytes every run.
+std::string mixed_atascii(std::size_t size) {
+    std::string s;
+    s.reserve(size);
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    while (s.size() < size) {
+        unsigned r = next() % 1000;
+        uint8_t code;
+        if (r < 800)
+            code = uint8_t(0x20 + next() % 0x5D); // 0x20..0x7C
+        else if (r < 900)
+            code = uint8_t(0xA0 + next() % 0x5D); // inverse
+        else if (r < 940)
+            code = ATASCII_EOL;
+        else if (r < 960)
+            code = 0x7F; // tab
+        else if (r < 985)
+            code = uint8_t(0x1C + next() % 4); // cursor moves
+        else if (r < 992)
+            code = uint8_t(next() % 0x1C); // graphics characters 0..27
+        else
+            code = uint8_t(0xFE + next() % 2); // delete, insert character
+        if (code == ATASCII_CLEAR || code == ATASCII_BELL) continue;
+        s += char(code);
+    }
+    return s;
+}
+
+// The same bytes for translation All: ASCII text whose top bit marks inverse video, no line
+// feeds (they would be dropped), CR for the line ends.
+std::string mixed_ascii(const std::string& atascii) {
+    std::string s = atascii;
+    for (char& c : s) {
+        uint8_t b = uint8_t(c);
+        if (b == ATASCII_EOL)
+            c = '\r';
+        else if (b == 0x0A || b == 0x8A || b == 0x7D || b == 0xFD)
+            c = 'x';
+        else if ((b & 0x7F) == 0x7D)
+            c = char(b ^ 1);
+    }
+    return s;
+}
+
+// Processor time of this thread: what the other programs of a busy machine take is not counted.
+double cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The ATASCII screen as the loop sets it up.
+void set_up_screen(Glyphex& g) {
+    gfx_set_mode(g, 4);
+    atascii_clear(g); // as at start-up
+    gfx_set_colors(g, 1, 3);
+    g.term.graphics_screen = 1;
+    g.term.right_margin = 39;
+    vt_reset(g);
+    atascii_redraw(g);
+    draw_status_line(g);
+}
+
+struct Machine {
+    std::unique_ptr<HeadlessFrontend> fe;
+    Pc pc;
+    Glyphex g{pc};
+};
+
+// The loop with the dump playing: Alt-F5, then no key for as many polls as there are bytes,
+// then F10. Returns the seconds inside atascii_emulation_loop.
+double play_through_loop(const std::string& path, TranslationMode translation, std::size_t bytes,
+                         uint64_t& checksum) {
+    Machine m;
+    std::string script = "key Alt-F5\nidle " + std::to_string(bytes + 2) + "\nkey F10\n";
+    std::string dir = path.substr(0, path.rfind('/'));
+    std::string script_path = dir + "/play.script";
+    FILE* f = std::fopen(script_path.c_str(), "wb");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    std::string error;
+    m.fe = load_headless_script(script_path, error);
+    if (!m.fe) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(2);
+    }
+    m.pc.frontend = m.fe.get();
+    std::snprintf(m.g.settings.dump_name, NAME_SIZE, "%s", path.c_str());
+    m.g.settings.translation = translation;
+    m.g.settings.dump_delay_ms = 0;
+    gfx_set_mode(m.g, 4);
+    atascii_clear(m.g);
+    gfx_set_mode(m.g, 2);
+    double start = cpu_seconds();
+    atascii_emulation_loop(m.g);
+    double t = cpu_seconds() - start;
+    if (m.g.run.dump_on != 0) {
+        std::fprintf(stderr, "the dump did not finish inside the loop\n");
+        std::exit(2);
+    }
+    checksum = 0;
+    for (auto& row : m.g.atascii.cells)
+        for (uint8_t c : row) checksum = checksum * 31 + c;
+    return t;
+}
+
+// The same bytes fed straight to the screen, as the dump step would hand them on.
+double feed_straight(const std::string& bytes, TranslationMode translation, uint64_t& checksum) {
+    Machine m;
+    struct Quiet : Frontend {
+        void poll(Pc&, bool) override {}
+        void wait_key(Pc&) override {}
+        void delay(Pc& pc, uint32_t ms) override { pc.clock_ms += ms; }
+        int run_child(Pc&, const std::vector<std::string>&) override { return -1; }
+    } quiet;
+    m.pc.frontend = &quiet;
+    gfx_set_mode(m.g, 4);
+    atascii_clear(m.g);
+    gfx_set_mode(m.g, 2);
+    set_up_screen(m.g);
+    Glyphex& g = m.g;
+    double start = cpu_seconds();
+    if (translation == TRANSLATION_NONE) {
+        for (char c : bytes) atascii_put(g, uint8_t(c));
+    } else {
+        for (char c : bytes) {
+            uint8_t b = uint8_t(c);
+            if (b == 10) continue;
+            g.term.inverse = b > 127 ? 1 : 0;
+            atascii_put_key(g, b & 0x7F);
+        }
+    }
+    double t = cpu_seconds() - start;
+    cursor_hide(g);
+    checksum = 0;
+    for (auto& row : g.atascii.cells)
+        for (uint8_t c : row) checksum = checksum * 31 + c;
+    return t;
+}
+
+struct Result {
+    double loop = 1e30, straight = 1e30;
+};
+
+// The loop's own time for a dump of this many steps: a dump of line feeds under translation
+// All, which the dump step reads and drops, so each step is the dump read and the key poll and
+// nothing is drawn.
+double loop_overhead(const std::string& lf_path, std::size_t steps, int rounds) {
+    double best = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        uint64_t sum = 0;
+        best = std::min(best, play_through_loop(lf_path, TRANSLATION_ALL, steps, sum));
+    }
+    return best;
+}
+
+bool measure(const char* label, const std::string& bytes, const std::string& path, double overhead,
+             TranslationMode translation, int rounds) {
+    Result best;
+    for (int i = 0; i < rounds; ++i) {
+        uint64_t sum_loop = 0, sum_straight = 0;
+        // Alternate which goes first, so that neither always meets a cold cache.
+        if (i % 2)
+            best.straight =
+                std::min(best.straight, feed_straight(bytes, translation, sum_straight));
+        best.loop =
+            std::min(best.loop, play_through_loop(path, translation, bytes.size(), sum_loop));
+        if (!(i % 2))
+            best.straight =
+                std::min(best.straight, feed_straight(bytes, translation, sum_straight));
+        if (sum_loop != sum_straight) {
+            std::fprintf(stderr, "%s: the loop and the straight feed left different screens\n",
+                         label);
+            std::exit(2);
+        }
+    }
+    double n = double(bytes.size());
+    double share = overhead / best.straight;
+    std::printf("%s, %.2f MB\n", label, n / 1e6);
+    std::printf("  through the loop     %7.3f s  %9.0f chars/s\n", best.loop, n / best.loop);
+    std::printf("  straight to screen   %7.3f s  %9.0f chars/s  (the drawing)\n", best.straight,
+                n / best.straight);
+    std::printf("  loop minus straight  %7.3f s  (%.1f %% of the drawing; noisy)\n",
+                best.loop - best.straight, 100 * (best.loop - best.straight) / best.straight);
+    std::printf("  loop's own steps     %7.3f s  %6.1f ns a step = %.1f %% of the drawing "
+                "(bound 25 %%): %s\n",
+                overhead, 1e9 * overhead / n, 100 * share, share < 0.25 ? "ok" : "FAILED");
+    return share < 0.25;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    double megabytes = argc > 1 ? std::atof(argv[1]) : 10;
+    std::size_t size = std::size_t(megabytes * 1024 * 1024);
+    char tmpl[] = "/tmp/glyphex-loop-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 2;
+    std::string dir = tmpl;
+    std::string atascii = mixed_atascii(size), ascii = mixed_ascii(atascii);
+    std::string line_feeds(size, '\n');
+    std::string atascii_path = dir + "/mixed.atascii", ascii_path = dir + "/mixed.ascii";
+    std::string lf_path = dir + "/line-feeds";
+    for (auto [path, data] : {std::pair{atascii_path, &atascii}, std::pair{ascii_path, &ascii},
+                              std::pair{lf_path, &line_feeds}}) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(data->data(), 1, data->size(), f);
+        std::fclose(f);
+    }
+    std::printf("A dump of mixed ATASCII through the ATASCII loop, headless, delay 0\n"
+                "(processor time of the run, best of 2)\n");
+    double overhead = loop_overhead(lf_path, size, 2);
+    bool ok = measure("translation 0 (None)", atascii, atascii_path, overhead, TRANSLATION_NONE, 2);
+    ok = measure("translation 2 (All)", ascii, ascii_path, overhead, TRANSLATION_ALL, 2) && ok;
+    for (const std::string& p : {atascii_path, ascii_path, lf_path, dir + "/play.script"})
+        std::remove(p.c_str());
+    rmdir(dir.c_str());
+    return ok ? 0 : 1;
+}
