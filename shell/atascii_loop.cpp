@@ -63,6 +63,7 @@ void command_clear_tab(Glyphex& g) {
     set_tab_stop(g, 0);
 }
 void command_hold(Glyphex& g) {
+    flush_capture(g); // the loop waits for a key with nothing to do
     wait_key(g);
 }
 void command_menu(Glyphex&) {} // F10: the loop ends after this step

@@ -130,6 +130,16 @@ TEST(AtasciiLoop, WhatWasCapturedIsOnDiskWhenTheLoopWaitsForAKey) {
     EXPECT_EQ(read_file(m.dir.file("c.dat")), "abc");
 }
 
+TEST(AtasciiLoop, WhatWasCapturedIsOnDiskDuringTheF7Hold) {
+    LoopMachine m;
+    std::strcpy(m.g.settings.capture_name, m.dir.file("c.dat").c_str());
+    m.keys({"Alt-F6"});
+    m.type("abc");
+    m.keys({"F7"});        // taken at the poll after c: no empty poll came between
+    EXPECT_FALSE(m.run()); // the keys ran out in the hold
+    EXPECT_EQ(read_file(m.dir.file("c.dat")), "abc");
+}
+
 TEST(AtasciiLoop, ARunningDumpIsNotFlushedAtEveryStep) {
     LoopMachine m;
     std::strcpy(m.g.settings.capture_name, m.dir.file("c.dat").c_str());
