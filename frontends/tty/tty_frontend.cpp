@@ -22,6 +22,7 @@ constexpr int64_t MS = 1000000; // nanoseconds
 constexpr int64_t FRAME_NS = 1000 * MS / 60;
 constexpr int64_t INPUT_CHECK_NS = 4 * MS;
 constexpr int IDLE_WAIT_MS = 25;
+constexpr unsigned BUSY_POLLS_PER_CLOCK_READ = 16;
 
 int64_t now_ns() {
     timespec t;
@@ -53,7 +54,9 @@ class TtyFrontend : public Frontend {
     void poll(Pc& pc, bool idle) override {
         to_keyboard(pc);
         if (!idle) {
-            // A busy program: a look at the keys and a picture now and then, never a wait.
+            // A busy program: a look at the keys and a picture now and then, never a wait. The
+            // clock is read every few polls only, as a dump polls once a byte.
+            if (++busy_polls_ % BUSY_POLLS_PER_CLOCK_READ != 0) return;
             int64_t now = now_ns();
             if (now >= next_input_) {
                 next_input_ = now + INPUT_CHECK_NS;
@@ -117,6 +120,7 @@ class TtyFrontend : public Frontend {
     int64_t next_input_ = 0;
     int64_t esc_deadline_ = 0;
     bool input_ended_ = false;
+    unsigned busy_polls_ = 0;
     // After a DOS command its output stays on the main screen until the next key.
     bool on_main_screen_ = false;
 };

@@ -661,4 +661,59 @@ INSTANTIATE_TEST_SUITE_P(
                       ColorCase{"Colors16", "COLORTERM= TERM=xterm", 0}),
     [](const ::testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.name); });
 
+// A dump of plain text plays in the terminal at least at 90% of its headless speed. Each side
+// is timed three times and its best run counts, so that other work on the machine does not
+// decide the result.
+TTY_TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    std::string text;
+    uint32_t seed = 12345;
+    const char* letters = "abcdefghijklmnopqrstuvwxyz ABCDEFGH0123456789";
+    for (int i = 0; i < 2000000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += letters[(seed >> 16) % 45];
+    }
+    write_file(dir.file("dump.txt"), text + "ENDMARK");
+    const std::string setup = "key a\nkey d\nline dump.txt\nline 0\nkey F10\n";
+    double headless = 1e9, terminal = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        write_file(dir.file("script.txt"),
+                   setup + "key Alt-F5\nidle 2000020\nkey F10\nkey Alt-F10\n");
+        auto start = std::chrono::steady_clock::now();
+        ChildResult r =
+            run_program({binary(), "--headless", "--script", "script.txt"}, "", dir.path);
+        headless = std::min(
+            headless,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
+               " --frontend tty; sleep 60");
+        ASSERT_TRUE(t.started());
+        ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+        t.keys({"a", "d"});
+        t.tmux({"send-keys", "-l", "dump.txt"});
+        t.keys({"Enter", "0", "Enter", "F10"});
+        ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+        std::this_thread::sleep_for(200ms);
+        start = std::chrono::steady_clock::now();
+        t.tmux({"send-keys", "M-F5"});
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() - start < 60s) {
+            std::this_thread::sleep_for(40ms);
+            for (const std::u32string& row : t.screen())
+                if (atari_row(row).find(U"ENDMARK") != std::u32string::npos) ended = true;
+        }
+        ASSERT_TRUE(ended) << "the dump did not end";
+        terminal = std::min(
+            terminal,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    EXPECT_GE(headless / terminal, 0.9)
+        << "headless " << headless << " s, terminal " << terminal << " s";
+    std::printf("dump of 2 MB: headless %.2f s, terminal %.2f s (%.0f%%)\n", headless, terminal,
+                100 * headless / terminal);
+}
+
 } // namespace
