@@ -155,6 +155,7 @@ KeyPress translate_key(const SDL_Keysym& k, const char* next_text) {
     }
     if ((sym == SDLK_PAUSE || sym == SDLK_SCROLLLOCK || sym == SDLK_CANCEL) && ctrl) {
         out.key = pc_named_key(PcNamedKey::Break, MOD_CTRL);
+        out.takes_text = true;
         return out;
     }
 

@@ -1,0 +1,64 @@
+#pragma once
+// Test support for the window: a private X server (Xvfb), the real glyphex binary in a window
+// on it, keys typed with xdotool, screenshots read back from the X server, and the picture
+// that the window should show computed from a headless PNG.
+#include "frontends/sdl_xlib.h"
+#include "pc/render.h"
+#include "support/test_pc.h"
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Where the window puts the monitor's area: 704x528 units (the 640x480 picture and a border of
+// 32 units left and right, 24 above and below) times the largest whole factor that fits,
+// centred. (The documented layout of the window, written out here on its own.)
+struct ExpectedLayout {
+    int factor;
+    int frame_x, frame_y, frame_w, frame_h;
+    int pic_x, pic_y, pic_w, pic_h;
+};
+ExpectedLayout expected_layout(int window_w, int window_h);
+
+// Empty when the window shows picture inside the layout for its size; else what differs.
+// Only the picture's first lines count when lines is given.
+std::string compare_window(const Shot& shot, const Picture& picture, int lines = -1);
+// The 80x25 or 40x25 text screen shown in the window, read by matching the PC font.
+std::vector<std::string> window_text(const Shot& shot, int columns);
+bool read_png(const std::string& path, Picture& out);
+
+class WindowSession {
+  public:
+    // Start glyphex --frontend sdl in dir on the server; extra_env are NAME=value pairs.
+    WindowSession(XServer& x, const TempDir& dir, std::vector<std::string> extra_env = {});
+    ~WindowSession();
+    bool ok() const { return window_ != 0; }
+    pid_t pid() const { return pid_; }
+    unsigned long window() const { return window_; }
+    // Type keys with xdotool (its key names: alt+a, shift+F1, Return ...).
+    void keys(const std::vector<std::string>& names, int delay_ms = 40);
+    void type(const std::string& text);
+    bool shot(Shot& out) { return x_.shot(window_, out); }
+    // Wait until the window shows picture; empty, or the last difference.
+    std::string wait_for_picture(const Picture& picture, double seconds = 5, int lines = -1);
+    void resize(int w, int h);
+    // Wait until some row of the text screen contains text.
+    bool wait_for_text(const std::string& text, int columns, double seconds = 5);
+    // Close the window and wait for the program to end; its exit status, or -1.
+    int close_and_wait(double seconds = 5);
+    // Processor time (user + system) the program has used, in clock ticks.
+    long cpu_ticks() const;
+    std::string stderr_text() const;
+
+  private:
+    XServer& x_;
+    const TempDir& dir_;
+    pid_t pid_ = -1;
+    unsigned long window_ = 0;
+    bool reaped_ = false;
+};
+
+// Run the real glyphex headless in dir: the script's lines, then a PNG snapshot; the picture.
+bool headless_picture(const TempDir& dir, const std::vector<std::string>& script_lines,
+                      Picture& out);

@@ -1,0 +1,343 @@
+// The window, end to end: the real glyphex in a window on a private X server, typed to with
+// xdotool and looked at through screenshots, against headless runs of the same keys.
+#include "frontends/sdl_session.h"
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t MAGENTA = 0xAA00AA;
+constexpr uint32_t WHITE = 0xFFFFFF;
+
+void pause_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+double seconds_since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool wait_for_file(const std::string& path, double seconds) {
+    auto start = Clock::now();
+    while (!file_exists(path)) {
+        if (seconds_since(start) > seconds) return false;
+        pause_ms(20);
+    }
+    pause_ms(100); // written in one go, but give the writer its moment
+    return true;
+}
+
+class SdlWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (window_tests_unavailable().empty()) server_ = new XServer;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        std::string why = window_tests_unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        if (!server_ || !server_->ok()) GTEST_SKIP() << "Xvfb did not start";
+    }
+    static XServer* server_;
+    TempDir dir; // the window's folder
+    TempDir ref; // the headless run's folder
+};
+XServer* SdlWindow::server_ = nullptr;
+
+TEST_F(SdlWindow, MenuShowsTheHeadlessPictureInAMagentaBorderAtEverySize) {
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    Picture menu;
+    ASSERT_TRUE(headless_picture(ref, {}, menu));
+    ASSERT_EQ(menu.width, 640);
+
+    // The window opens at the largest whole factor that fits the screen, then is resized to
+    // shapes that letterbox it.
+    const int sizes[][2] = {{0, 0}, {1600, 1200}, {900, 700}, {1300, 600}};
+    for (const auto& size : sizes) {
+        if (size[0]) w.resize(size[0], size[1]);
+        pause_ms(200);
+        EXPECT_EQ(w.wait_for_picture(menu), "") << size[0] << "x" << size[1];
+        Shot s;
+        ASSERT_TRUE(w.shot(s));
+        if (size[0]) {
+            EXPECT_EQ(s.width, size[0]);
+            EXPECT_EQ(s.height, size[1]);
+        }
+        ExpectedLayout l = expected_layout(s.width, s.height);
+        ASSERT_GE(l.factor, 1);
+        // The border all round, a few pixels inside its outer edge and outside the picture.
+        int mid_x = l.frame_x + l.frame_w / 2, mid_y = l.frame_y + l.frame_h / 2;
+        EXPECT_EQ(s.at(l.frame_x + 2, mid_y), MAGENTA);
+        EXPECT_EQ(s.at(l.frame_x + l.frame_w - 3, mid_y), MAGENTA);
+        EXPECT_EQ(s.at(mid_x, l.frame_y + 2), MAGENTA);
+        EXPECT_EQ(s.at(mid_x, l.frame_y + l.frame_h - 3), MAGENTA);
+        EXPECT_EQ(s.at(l.pic_x - 1, l.pic_y - 1), MAGENTA);
+        // Outside the monitor's area the window is black.
+        if (l.frame_x > 0) {
+            EXPECT_EQ(s.at(l.frame_x - 1, mid_y), 0u);
+        }
+        if (l.frame_y > 0) {
+            EXPECT_EQ(s.at(mid_x, l.frame_y - 1), 0u);
+        }
+    }
+}
+
+struct KeysCase {
+    const char* name;
+    std::vector<std::string> window_keys;   // xdotool's names
+    std::vector<std::string> headless_keys; // the script's names
+};
+
+class SdlWindowKeys : public SdlWindow, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(SdlWindowKeys, ShowTheSameAsInAHeadlessRun) {
+    const KeysCase& c = GetParam();
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    std::string script = "key";
+    for (const std::string& k : c.headless_keys) script += " " + k;
+    Picture want;
+    ASSERT_TRUE(headless_picture(ref, {script}, want));
+    w.keys(c.window_keys);
+    EXPECT_EQ(w.wait_for_picture(want), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SdlWindowKeys,
+    ::testing::Values(
+        KeysCase{"MenuFields",
+                 {"x", "2",         "5",         "Return",    "a",      "F3", "c",
+                  "N", "a",         "m",         "e",         "period", "d",  "a",
+                  "t", "BackSpace", "BackSpace", "BackSpace", "Return", "1",  "Return"},
+                 {"x", "2",         "5",         "Enter",     "a",     "F3", "c",
+                  "N", "a",         "m",         "e",         ".",     "d",  "a",
+                  "t", "Backspace", "Backspace", "Backspace", "Enter", "1",  "Enter"}},
+        KeysCase{"AtasciiAltLettersDigitsArrowsAndFunctionKeys",
+                 {"a",       "F10",    "alt+a", "alt+z", "alt+g", "alt+m",  "alt+q",
+                  "alt+1",   "alt+2",  "alt+3", "H",     "i",     "exclam", "Up",
+                  "Left",    "Return", "F2",    "b",     "c",     "F2",     "shift+F3",
+                  "ctrl+F6", "alt+F1", "Down",  "Right", "Right", "Tab",    "z"},
+                 {"a",       "F10",    "Alt-a", "Alt-z", "Alt-g", "Alt-m", "Alt-q",
+                  "Alt-1",   "Alt-2",  "Alt-3", "H",     "i",     "!",     "Up",
+                  "Left",    "Enter",  "F2",    "b",     "c",     "F2",    "Shift-F3",
+                  "Ctrl-F6", "Alt-F1", "Down",  "Right", "Right", "Tab",   "z"}},
+        KeysCase{"AtasciiEditingKeys",
+                 {"a", "F10", "a", "b", "c", "Return", "d", "e", "f", "Up", "alt+5", "x", "alt+7",
+                  "Home", "ctrl+Home", "alt+6", "y", "Delete", "Insert"},
+                 {"a", "F10", "a", "b", "c", "Enter", "d", "e", "f", "Up", "Alt-5", "x", "Alt-7",
+                  "Home", "Ctrl-Home", "Alt-6", "y", "Del", "Ins"}},
+        KeysCase{"AsciiTextAndCursorKeys",
+                 {"F10",      "h",      "e",   "l",    "l",    "o",        "Return",  "Up",
+                  "Right",    "Right",  "w",   "Down", "Down", "Left",     "ctrl+F4", "less",
+                  "shift+F2", "ctrl+a", "Tab", "End",  "q",    "BackSpace"},
+                 {"F10",      "h",      "e",   "l",    "l",    "o",        "Enter",   "Up",
+                  "Right",    "Right",  "w",   "Down", "Down", "Left",     "Ctrl-F4", "<",
+                  "Shift-F2", "Ctrl-a", "Tab", "End",  "q",    "Backspace"}}),
+    [](const ::testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SdlWindow, ShiftPrintScreenSavesThePictureUnderTheNextFreeName) {
+    write_file(dir.file("glyphex-0001.png"), "taken");
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    Picture menu;
+    ASSERT_TRUE(headless_picture(ref, {}, menu));
+    ASSERT_EQ(w.wait_for_picture(menu), "");
+    w.keys({"shift+Print"});
+    ASSERT_TRUE(wait_for_file(dir.file("glyphex-0002.png"), 5)) << w.stderr_text();
+    w.keys({"Print"});
+    ASSERT_TRUE(wait_for_file(dir.file("glyphex-0003.png"), 5)) << w.stderr_text();
+    EXPECT_EQ(read_file(dir.file("glyphex-0001.png")), "taken");
+    for (const char* name : {"glyphex-0002.png", "glyphex-0003.png"}) {
+        Picture saved;
+        ASSERT_TRUE(read_png(dir.file(name), saved)) << name;
+        EXPECT_EQ(saved.width, menu.width) << name;
+        EXPECT_EQ(saved.height, menu.height) << name;
+        EXPECT_TRUE(saved.pixels == menu.pixels) << name;
+    }
+    EXPECT_FALSE(file_exists(dir.file("glyphex-0004.png")));
+}
+
+TEST_F(SdlWindow, BellFlashesTheBorderWhenThereIsNoAudioDevice) {
+    WindowSession w(*server_, dir, {"SDL_AUDIODRIVER=no-such-driver"});
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    Picture menu;
+    ASSERT_TRUE(headless_picture(ref, {}, menu));
+    ASSERT_EQ(w.wait_for_picture(menu), "");
+    Shot s;
+    ASSERT_TRUE(w.shot(s));
+    ExpectedLayout l = expected_layout(s.width, s.height);
+    int bx = l.frame_x + 4, by = l.frame_y + l.frame_h / 2;
+    ASSERT_EQ(s.at(bx, by), MAGENTA);
+    w.keys({"q"}); // no command of the menu: it beeps
+    bool flashed = false, back = false;
+    auto start = Clock::now();
+    while (seconds_since(start) < 3 && !back) {
+        Shot px;
+        if (!server_->shot(w.window(), px, bx, by, 1, 1)) continue;
+        if (px.at(0, 0) == WHITE) flashed = true;
+        if (flashed && px.at(0, 0) == MAGENTA) back = true;
+    }
+    EXPECT_TRUE(flashed);
+    EXPECT_TRUE(back);
+}
+
+TEST_F(SdlWindow, ShiftInsTypesTheClipboardWithoutOverflowingTheKeyboardBuffer) {
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    Picture want;
+    // 33 keys: more than twice what the BIOS buffer holds.
+    ASSERT_TRUE(headless_picture(ref, {"line x4321", "line sSCREEN9.DAT", "line x5678"}, want));
+    server_->set_cut_buffer("x4321\nsSCREEN9.DAT\r\nx5678\n");
+    w.keys({"shift+Insert"});
+    EXPECT_EQ(w.wait_for_picture(want), "");
+}
+
+TEST_F(SdlWindow, DosCommandRunsInAPseudoTerminalAndGetsTheKeysTyped) {
+    WindowSession w(*server_, dir, {"SHELL=/bin/sh", "COMSPEC="});
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    Picture want;
+    // What the window's run should show: the typed line echoed, then the command's answer.
+    ASSERT_TRUE(headless_picture(ref, {"key f", "line echo abc; echo got-abc"}, want));
+    w.keys({"f"});
+    w.type("test -t 0 && test \"$TERM\" = dumb && read x && echo got-$x");
+    w.keys({"Return"});
+    pause_ms(500);
+    w.type("abc");
+    w.keys({"Return"});
+    EXPECT_EQ(w.wait_for_picture(want), "");
+}
+
+TEST_F(SdlWindow, DosShellRunsUntilItIsLeft) {
+    WindowSession w(*server_, dir, {"SHELL=/bin/sh", "COMSPEC="});
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    w.keys({"alt+F9"});
+    pause_ms(500);
+    w.type("echo $((6*7))x");
+    w.keys({"Return"});
+    EXPECT_TRUE(w.wait_for_text("42x", 80));
+    Picture menu;
+    ASSERT_TRUE(headless_picture(ref, {"key Alt-F9"}, menu));
+    w.type("exit");
+    w.keys({"Return"});
+    EXPECT_EQ(w.wait_for_picture(menu), "");
+}
+
+TEST_F(SdlWindow, ClosingTheWindowEndsTheRunWithTheCaptureComplete) {
+    std::string dump;
+    while (dump.size() < 600) dump += "The quick brown fox jumps over the lazy dog. ";
+    write_file(dir.file("dump.txt"), dump);
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    // ATASCII mode, the dump file with translation All, 10 ms a byte; in the loop capture on,
+    // dump on; after a while hold the screen (F7), so nothing more is shown, and close.
+    w.keys({"a", "d"});
+    w.type("dump.txt");
+    w.keys({"Return", "2", "Return", "x", "1", "0", "Return", "F10", "alt+F6", "alt+F5"});
+    pause_ms(1500);
+    w.keys({"F7"});
+    pause_ms(300);
+    Shot held;
+    ASSERT_TRUE(w.shot(held));
+    EXPECT_EQ(w.close_and_wait(), 0);
+
+    // The capture holds every character shown, and nothing the dump had not reached.
+    std::string capture = read_file(dir.file("capture.dat"));
+    ASSERT_GT(capture.size(), 10u);
+    ASSERT_LT(capture.size(), dump.size());
+    EXPECT_EQ(capture, dump.substr(0, capture.size()));
+    write_file(ref.file("dump.txt"), capture);
+    Picture want;
+    ASSERT_TRUE(headless_picture(ref,
+                                 {"key a d", "line dump.txt", "line 2", "key F10 Alt-F6 Alt-F5",
+                                  "idle " + std::to_string(capture.size() + 100)},
+                                 want));
+    // The Atari screen's 24 rows; the status line shows the dump's state, which differs.
+    EXPECT_EQ(compare_window(held, want, 192), "");
+}
+
+struct IdleCase {
+    const char* name;
+    std::vector<std::string> keys;
+};
+class SdlWindowIdle : public SdlWindow, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(SdlWindowIdle, UsesUnderTwoPercentOfAProcessor) {
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    w.keys(GetParam().keys);
+    pause_ms(1000);
+    long before = w.cpu_ticks();
+    auto start = Clock::now();
+    pause_ms(10000);
+    long used = w.cpu_ticks() - before;
+    double seconds = seconds_since(start);
+    double percent = 100.0 * used / double(sysconf(_SC_CLK_TCK)) / seconds;
+    RecordProperty("idle_cpu_percent", std::to_string(percent));
+    std::printf("idle %s: %.2f%% of one processor\n", GetParam().name, percent);
+    EXPECT_LT(percent, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
+                         ::testing::Values(IdleCase{"MainMenu", {}},
+                                           IdleCase{"AtasciiLoop", {"a", "F10", "x"}},
+                                           IdleCase{"AsciiLoop", {"F10", "x"}}),
+                         [](const ::testing::TestParamInfo<IdleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
+    // Long enough to take a second or more headless.
+    std::string dump;
+    for (int i = 0; dump.size() < 2000000; ++i) dump += char('A' + i % 26);
+    write_file(dir.file("dump.txt"), dump);
+    write_file(ref.file("dump.txt"), dump);
+    std::vector<std::string> to_loop = {"key a d", "line dump.txt", "line 2", "key F10"};
+
+    auto headless_seconds = [&](bool with_dump) {
+        std::vector<std::string> script = to_loop;
+        if (with_dump) script.push_back("key Alt-F5");
+        script.push_back("idle " + std::to_string(dump.size() + 100));
+        Picture p;
+        auto start = Clock::now();
+        headless_picture(ref, script, p);
+        return std::make_pair(seconds_since(start), p);
+    };
+    double without = headless_seconds(false).first;
+    auto [with, final_picture] = headless_seconds(true);
+    double headless = with - without;
+    ASSERT_GT(headless, 0.5) << "the dump is too short to measure";
+
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    Picture loop;
+    TempDir ref2;
+    write_file(ref2.file("dump.txt"), dump);
+    ASSERT_TRUE(headless_picture(ref2, to_loop, loop));
+    w.keys({"a", "d"});
+    w.type("dump.txt");
+    w.keys({"Return", "2", "Return", "F10"});
+    ASSERT_EQ(w.wait_for_picture(loop), "");
+    auto start = Clock::now();
+    w.keys({"alt+F5"});
+    std::string why = w.wait_for_picture(final_picture, 10 * headless + 10);
+    double window = seconds_since(start);
+    ASSERT_EQ(why, "");
+    double ratio = headless / window;
+    RecordProperty("window_speed_ratio", std::to_string(ratio));
+    std::printf("dump of %zu bytes: headless %.2f s, window %.2f s (%.0f%%)\n", dump.size(),
+                headless, window, 100 * ratio);
+    EXPECT_GE(ratio, 0.9);
+}
+} // namespace
