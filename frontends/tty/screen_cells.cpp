@@ -3,6 +3,7 @@
 #include "frontends/common/glyph_reader.h"
 #include "pc/render.h"
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr char32_t QUADRANTS[16] = {
@@ -82,8 +83,14 @@ void read_mode4_cell_pair(const VideoAdapter& v, int row, int col, TtyCell& left
     uint8_t fg = uint8_t(mode4_color(v, r.set_color)), bg = uint8_t(mode4_color(v, r.clear_color));
     left = right = TtyCell{U' ', fg, bg, false};
     if (r.kind == CellReading::Unknown) {
-        left.ch = quadrants_of(r.rows, 0, 4);
-        right.ch = quadrants_of(r.rows, 4, 4);
+        // The blocks draw the colour that has fewer pixels, so thin strokes show either way.
+        uint8_t rows[8];
+        int set = count_pixels(r.rows, 0, 0, 8, 8);
+        for (int y = 0; y < 8; ++y) rows[y] = set > 32 ? uint8_t(~r.rows[y]) : r.rows[y];
+        if (set > 32) std::swap(left.fg, left.bg);
+        right = left;
+        left.ch = quadrants_of(rows, 0, 4);
+        right.ch = quadrants_of(rows, 4, 4);
         return;
     }
     left.ch = reading_unicode(r);
