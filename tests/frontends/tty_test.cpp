@@ -6,10 +6,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sstream>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -714,6 +718,84 @@ TTY_TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         << "headless " << headless << " s, terminal " << terminal << " s";
     std::printf("dump of 2 MB: headless %.2f s, terminal %.2f s (%.0f%%)\n", headless, terminal,
                 100 * headless / terminal);
+}
+
+// What goes down the line: the bell is the terminal's BEL, and a small change of the screen is
+// sent as that change, not as the whole screen again.
+TTY_TEST(TtyTerminal, BellAndChangesGoToTheTerminalAsFewBytes) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t("sleep 0.3; " + glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
+    ASSERT_TRUE(t.started());
+    std::string out = dir.file("line.bin");
+    t.tmux({"pipe-pane", "-O", "cat >> " + shell_quote(out)});
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    std::this_thread::sleep_for(200ms);
+    std::size_t start = read_file(out).size();
+    EXPECT_GT(start, 2000u); // the first picture: every cell
+    t.keys({"z"});           // no command: the bell
+    std::this_thread::sleep_for(200ms);
+    std::string bell = read_file(out).substr(start);
+    EXPECT_NE(bell.find('\a'), std::string::npos);
+    std::size_t before = read_file(out).size();
+    t.keys({"a"});
+    ASSERT_TRUE(t.wait_text(U"<ATASCII>"));
+    std::this_thread::sleep_for(200ms);
+    std::string change = read_file(out).substr(before);
+    // "ASCII  " became "ATASCII": six cells, one colour change (24-bit: 36 bytes), a move there
+    // and one back to the cursor.
+    EXPECT_LT(change.size(), 80u) << change.size() << " bytes";
+    EXPECT_NE(change.find("TASCII"), std::string::npos);
+}
+
+TTY_TEST(TtyTerminal, EndOfInputEndsTheRun) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string name = ptsname(master);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(master, TIOCSWINSZ, &size);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid(); // a session of its own, so closing the terminal is no hangup signal
+        int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        execl("/usr/bin/env", "env", "LANG=C.UTF-8", "TERM=xterm", GLYPHEX_BINARY, "--frontend",
+              "tty", nullptr);
+        _exit(127);
+    }
+    std::string seen;
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (seen.find("Select->") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buffer[4096];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            seen.append(buffer, std::size_t(n));
+        }
+    }
+    EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos); // the alternate screen
+    EXPECT_NE(seen.find("Select->"), std::string::npos);
+    close(master); // the terminal is gone: its input has ended
+    int status = -1;
+    auto wait_end = std::chrono::steady_clock::now() + 5s;
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < wait_end)
+        std::this_thread::sleep_for(20ms);
+    if (std::chrono::steady_clock::now() >= wait_end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "glyphex went on running without its terminal";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
