@@ -1,7 +1,9 @@
 // The cost of the ATASCII screen's drawing: atascii_put on the printable path in characters a
 // second (with the cursor shown, and with every line scrolling), and gfx_draw_glyph against
-// writing the 16 frame-buffer bytes of a glyph directly. The ratio of the last two is printed
-// at the end of the run.
+// writing the 16 frame-buffer bytes of a glyph directly. The ratios to the direct writes are
+// printed at the end of the run, and the run fails when the printable path costs more than
+// PUT_BOUND times the direct writes of one glyph (it draws three glyphs a character: the
+// cursor off the old cell, the character, the cursor on the new cell).
 #include "atascii/screen.h"
 #include "display/gfx.h"
 #include "fonts/fonts.h"
@@ -13,6 +15,10 @@
 #include <string>
 
 namespace {
+// The printable path measured 60 to 70 times the direct writes of one glyph on the machine the
+// bound was set on; the bound leaves room for a noisy machine and catches a slower path.
+constexpr double PUT_BOUND = 100.0;
+
 struct NoKeys : Frontend {
     void poll(Pc&, bool) override {}
     void wait_key(Pc&) override {}
@@ -153,6 +159,15 @@ int main(int argc, char** argv) {
         std::printf("gfx_draw_glyph: %.1f ns, 16 bytes written directly: %.1f ns, ratio %.1f\n",
                     t["BM_GfxDrawGlyph"], t["BM_GlyphBytesDirect"],
                     t["BM_GfxDrawGlyph"] / t["BM_GlyphBytesDirect"]);
+    int status = 0;
+    if (t.count("BM_AtasciiPutCursorShown") && t.count("BM_GlyphBytesDirect")) {
+        double ratio = t["BM_AtasciiPutCursorShown"] / t["BM_GlyphBytesDirect"];
+        std::printf("atascii_put / direct glyph bytes: %.1f (bound %.0f)\n", ratio, PUT_BOUND);
+        if (ratio > PUT_BOUND) {
+            std::printf("FAIL: the printable path is slower than its bound\n");
+            status = 1;
+        }
+    }
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "pc/render.h"
 #include "fonts/fonts.h"
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr uint32_t CGA_RGB[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
@@ -52,19 +53,20 @@ void render_graphics(const VideoAdapter& v, Picture& out) {
     } else {
         for (int i = 0; i < 4; ++i) colors[i] = CGA_RGB[mode4_color(v, i)];
     }
+    // Each byte holds 4 pixels (8 in mode 6): turn all 256 byte values into pixels once.
+    int per_byte = hires ? 8 : 4;
+    uint32_t expanded[256][8];
+    for (int b = 0; b < 256; ++b)
+        for (int p = 0; p < per_byte; ++p)
+            expanded[b][p] = hires ? colors[(b >> (7 - p)) & 1] : colors[(b >> (6 - 2 * p)) & 3];
     for (int s = 0; s < 200; ++s) {
         const uint8_t* line = v.memory + (s & 1) * 0x2000 + (s >> 1) * 80;
         uint32_t* dst = &out.pixels[std::size_t(s) * out.width];
-        for (int b = 0; b < 80; ++b) {
-            uint8_t byte = line[b];
-            if (hires) {
-                for (int p = 0; p < 8; ++p) *dst++ = colors[(byte >> (7 - p)) & 1];
-            } else {
-                for (int p = 0; p < 4; ++p) *dst++ = colors[(byte >> (6 - 2 * p)) & 3];
-            }
-        }
+        for (int b = 0; b < 80; ++b, dst += per_byte)
+            std::memcpy(dst, expanded[line[b]], sizeof(uint32_t) * per_byte);
     }
 }
+
 } // namespace
 
 BlinkPhase blink_phase_at(double seconds) {
