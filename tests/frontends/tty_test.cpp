@@ -398,6 +398,84 @@ TTY_TEST(TtyTerminal, AtasciiScreenShowsTypedKeysAsTheirAtariGlyphs) {
     EXPECT_EQ(first.substr(0, 4), std::u32string(U"Hi") + atascii_unicode[1] + atascii_unicode[19]);
 }
 
+// The colours of the character cells in a line of tmux's capture with escapes, as RGB, and
+// whether they blink.
+struct CellColors {
+    uint32_t fg = 0xFFFFFFFF, bg = 0xFFFFFFFF; // 0xFFFFFFFF: the terminal's default
+    bool blink = false;
+};
+uint32_t ansi_rgb(int index) {
+    // The 16 ANSI colours as the CGA shows them: red is bit 0 there, blue bit 2 in the CGA's.
+    int cga = ((index & 1) ? 4 : 0) | (index & 2) | ((index & 4) ? 1 : 0) | (index & 8);
+    return cga_rgb(cga);
+}
+uint32_t xterm_rgb(int index) {
+    if (index < 16) return ansi_rgb(index);
+    if (index >= 232) {
+        uint32_t g = uint32_t(8 + 10 * (index - 232));
+        return g << 16 | g << 8 | g;
+    }
+    static constexpr uint32_t LEVELS[6] = {0, 95, 135, 175, 215, 255};
+    int i = index - 16;
+    return LEVELS[i / 36] << 16 | LEVELS[(i / 6) % 6] << 8 | LEVELS[i % 6];
+}
+std::vector<CellColors> line_colors(const std::string& line) {
+    std::vector<CellColors> cells;
+    CellColors now;
+    for (std::size_t i = 0; i < line.size();) {
+        if (line.compare(i, 2, "\x1b[") == 0) {
+            std::size_t end = line.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
+            if (end == std::string::npos) break;
+            if (line[end] == 'm') {
+                std::vector<int> p;
+                std::stringstream params(line.substr(i + 2, end - i - 2));
+                std::string n;
+                while (std::getline(params, n, ';')) p.push_back(n.empty() ? 0 : std::stoi(n));
+                if (p.empty()) p.push_back(0);
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    int v = p[k];
+                    if (v == 0)
+                        now = CellColors{};
+                    else if (v == 5 || v == 25)
+                        now.blink = v == 5;
+                    else if (v >= 30 && v <= 37)
+                        now.fg = ansi_rgb(v - 30);
+                    else if (v >= 90 && v <= 97)
+                        now.fg = ansi_rgb(v - 90 + 8);
+                    else if (v >= 40 && v <= 47)
+                        now.bg = ansi_rgb(v - 40);
+                    else if (v >= 100 && v <= 107)
+                        now.bg = ansi_rgb(v - 100 + 8);
+                    else if (v == 39)
+                        now.fg = 0xFFFFFFFF;
+                    else if (v == 49)
+                        now.bg = 0xFFFFFFFF;
+                    else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                        (v == 38 ? now.fg : now.bg) = xterm_rgb(p[k + 2]);
+                        k += 2;
+                    } else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+                        (v == 38 ? now.fg : now.bg) =
+                            uint32_t(p[k + 2]) << 16 | uint32_t(p[k + 3]) << 8 | uint32_t(p[k + 4]);
+                        k += 4;
+                    }
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        unsigned char b = line[i];
+        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        cells.push_back(now);
+    }
+    return cells;
+}
+int color_distance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {16, 8, 0})
+        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return d;
+}
+
 TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
     SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
@@ -432,18 +510,15 @@ TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
     auto rows = t.screen();
     EXPECT_EQ(trimmed(rows[0]), U"plainRVBL");
     // Colours as the terminal holds them: reverse video is black on light grey, blink blinks.
-    std::string colored = t.tmux({"capture-pane", "-p", "-e", "-S", "0", "-E", "0"}).out;
-    auto rgb = [](int cga) {
-        uint32_t c = cga_rgb(cga);
-        return std::to_string(c >> 16) + ";" + std::to_string((c >> 8) & 0xFF) + ";" +
-               std::to_string(c & 0xFF);
-    };
-    std::size_t r = colored.find("RV"), b = colored.find("BL");
-    ASSERT_NE(r, std::string::npos);
-    ASSERT_NE(b, std::string::npos);
-    std::string before_r = colored.substr(0, r), before_b = colored.substr(r, b - r);
-    EXPECT_NE(before_r.rfind("48;2;" + rgb(7)), std::string::npos) << before_r;
-    EXPECT_NE(before_b.find("5"), std::string::npos) << before_b;
+    std::vector<CellColors> cells =
+        line_colors(t.tmux({"capture-pane", "-p", "-e", "-S", "0", "-E", "0"}).out);
+    ASSERT_GE(cells.size(), 9u);
+    for (int c = 0; c < 9; ++c) {
+        bool reverse = c == 5 || c == 6, blink = c >= 7;
+        EXPECT_EQ(cells[std::size_t(c)].fg, cga_rgb(reverse ? 0 : 7)) << "column " << c;
+        EXPECT_EQ(cells[std::size_t(c)].bg, cga_rgb(reverse ? 7 : 0)) << "column " << c;
+        EXPECT_EQ(cells[std::size_t(c)].blink, blink) << "column " << c;
+    }
 }
 
 TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
@@ -548,80 +623,6 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
                          [](const ::testing::TestParamInfo<IdlePlace>& info) {
                              return std::string(info.param.name);
                          });
-
-// The colour of the character cells in a line of tmux's capture with escapes, as RGB.
-struct CellColors {
-    uint32_t fg = 0xFFFFFFFF, bg = 0xFFFFFFFF; // 0xFFFFFFFF: the terminal's default
-};
-uint32_t ansi_rgb(int index) {
-    // The 16 ANSI colours as the CGA shows them: red is bit 0 there, blue bit 2 in the CGA's.
-    int cga = ((index & 1) ? 4 : 0) | (index & 2) | ((index & 4) ? 1 : 0) | (index & 8);
-    return cga_rgb(cga);
-}
-uint32_t xterm_rgb(int index) {
-    if (index < 16) return ansi_rgb(index);
-    if (index >= 232) {
-        uint32_t g = uint32_t(8 + 10 * (index - 232));
-        return g << 16 | g << 8 | g;
-    }
-    static constexpr uint32_t LEVELS[6] = {0, 95, 135, 175, 215, 255};
-    int i = index - 16;
-    return LEVELS[i / 36] << 16 | LEVELS[(i / 6) % 6] << 8 | LEVELS[i % 6];
-}
-std::vector<CellColors> line_colors(const std::string& line) {
-    std::vector<CellColors> cells;
-    CellColors now;
-    for (std::size_t i = 0; i < line.size();) {
-        if (line.compare(i, 2, "\x1b[") == 0) {
-            std::size_t end = line.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
-            if (end == std::string::npos) break;
-            if (line[end] == 'm') {
-                std::vector<int> p;
-                std::stringstream params(line.substr(i + 2, end - i - 2));
-                std::string n;
-                while (std::getline(params, n, ';')) p.push_back(n.empty() ? 0 : std::stoi(n));
-                if (p.empty()) p.push_back(0);
-                for (std::size_t k = 0; k < p.size(); ++k) {
-                    int v = p[k];
-                    if (v == 0)
-                        now = CellColors{};
-                    else if (v >= 30 && v <= 37)
-                        now.fg = ansi_rgb(v - 30);
-                    else if (v >= 90 && v <= 97)
-                        now.fg = ansi_rgb(v - 90 + 8);
-                    else if (v >= 40 && v <= 47)
-                        now.bg = ansi_rgb(v - 40);
-                    else if (v >= 100 && v <= 107)
-                        now.bg = ansi_rgb(v - 100 + 8);
-                    else if (v == 39)
-                        now.fg = 0xFFFFFFFF;
-                    else if (v == 49)
-                        now.bg = 0xFFFFFFFF;
-                    else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-                        (v == 38 ? now.fg : now.bg) = xterm_rgb(p[k + 2]);
-                        k += 2;
-                    } else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
-                        (v == 38 ? now.fg : now.bg) =
-                            uint32_t(p[k + 2]) << 16 | uint32_t(p[k + 3]) << 8 | uint32_t(p[k + 4]);
-                        k += 4;
-                    }
-                }
-            }
-            i = end + 1;
-            continue;
-        }
-        unsigned char b = line[i];
-        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        cells.push_back(now);
-    }
-    return cells;
-}
-int color_distance(uint32_t a, uint32_t b) {
-    int d = 0;
-    for (int shift : {16, 8, 0})
-        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return d;
-}
 
 struct ColorCase {
     const char* name;
@@ -796,6 +797,31 @@ TTY_TEST(TtyTerminal, EndOfInputEndsTheRun) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TTY_TEST(TtyTerminal, AtasciiInverseShowsTheGlyphInTheCellsColoursExchanged) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"a", "F10"});
+    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    t.keys({"q", "F2", "q", "M-a", "F2", "M-a"}); // F2 toggles inverse
+    ASSERT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(U"qq") == 0; }));
+    std::vector<CellColors> cells =
+        line_colors(t.tmux({"capture-pane", "-p", "-e", "-S", "0", "-E", "0"}).out);
+    ASSERT_GE(cells.size(), 8u);
+    EXPECT_EQ(atari_row(t.row(0)).substr(0, 4),
+              std::u32string(U"qq") + atascii_unicode[1] + atascii_unicode[1]);
+    const CellColors &plain = cells[0], &inverse = cells[2];
+    EXPECT_NE(plain.fg, plain.bg);
+    EXPECT_EQ(inverse.fg, plain.bg);
+    EXPECT_EQ(inverse.bg, plain.fg);
+    // Both columns of a cell take its colours; the graphic after inverse is plain again.
+    EXPECT_EQ(cells[3].bg, inverse.bg);
+    EXPECT_EQ(cells[4].fg, inverse.fg); // Alt-A inverse: its line in the other colour
+    EXPECT_EQ(cells[6].fg, plain.fg);
 }
 
 } // namespace
