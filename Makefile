@@ -33,6 +33,16 @@ test-sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark; each checks its own bounds (ratios against a reference in the same run) and
+# fails when one is not met.
+bench:
+	@tools/deps.sh test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	@status=0; for b in $(BUILD)/bench/*_bench; do \
+	  echo "== $$b"; $$b || status=1; \
+	done; exit $$status
+
 # Every fuzz target for FUZZ_SECONDS seconds each under the sanitizers; fails on a finding.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60

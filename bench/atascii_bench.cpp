@@ -1,8 +1,8 @@
 // The cost of the ATASCII screen's drawing: atascii_put on the printable path in characters a
 // second (with the cursor shown, and with every line scrolling), and gfx_draw_glyph against
 // writing the 16 frame-buffer bytes of a glyph directly. The ratios to the direct writes are
-// printed at the end of the run, and the run fails when the printable path costs more than
-// PUT_BOUND times the direct writes of one glyph (it draws three glyphs a character: the
+// printed at the end of the run, and the run fails when a character on the printable path costs
+// more than PUT_BOUND times writing the bytes of its three glyphs directly (it draws three: the
 // cursor off the old cell, the character, the cursor on the new cell).
 #include "atascii/screen.h"
 #include "display/gfx.h"
@@ -15,9 +15,10 @@
 #include <string>
 
 namespace {
-// The printable path measured 60 to 70 times the direct writes of one glyph on the machine the
-// bound was set on; the bound leaves room for a noisy machine and catches a slower path.
-constexpr double PUT_BOUND = 100.0;
+// The printable path measured 19 to 22 times the direct writes of its three glyphs on the
+// machine the bound was set on; the bound leaves room for a loaded machine and still catches a
+// path that has become much slower.
+constexpr double PUT_BOUND = 40.0;
 
 struct NoKeys : Frontend {
     void poll(Pc&, bool) override {}
@@ -161,8 +162,9 @@ int main(int argc, char** argv) {
                     t["BM_GfxDrawGlyph"] / t["BM_GlyphBytesDirect"]);
     int status = 0;
     if (t.count("BM_AtasciiPutCursorShown") && t.count("BM_GlyphBytesDirect")) {
-        double ratio = t["BM_AtasciiPutCursorShown"] / t["BM_GlyphBytesDirect"];
-        std::printf("atascii_put / direct glyph bytes: %.1f (bound %.0f)\n", ratio, PUT_BOUND);
+        double ratio = t["BM_AtasciiPutCursorShown"] / (3 * t["BM_GlyphBytesDirect"]);
+        std::printf("atascii_put / its three glyphs' bytes written directly: %.1f (bound %.0f)\n",
+                    ratio, PUT_BOUND);
         if (ratio > PUT_BOUND) {
             std::printf("FAIL: the printable path is slower than its bound\n");
             status = 1;

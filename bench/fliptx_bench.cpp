@@ -5,6 +5,7 @@
 // Run by hand: build-dir/bench/fliptx_bench [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,6 +26,7 @@ extern char** environ;
 namespace {
 
 constexpr size_t FILE_SIZE = 100u * 1024 * 1024;
+constexpr int ROUNDS = 5;
 
 std::string work_dir;
 std::string path(const char* name) {
@@ -106,17 +108,7 @@ void make_inputs() {
     }
 }
 
-std::map<std::string, double> seconds; // real time per run, by benchmark name
-
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-    }
-};
+std::map<std::string, double> seconds; // the fastest run of each program, by job name
 
 struct Job {
     const char* name;
@@ -195,28 +187,37 @@ int main(int argc, char** argv) {
     printf("inputs: %ju bytes (CR LF), %ju (LF), %ju (ATASCII) in %s\n", size_of("dos.txt"),
            size_of("unix.txt"), size_of("atari.txt"), work_dir.c_str());
 
+    // Each pair (fliptx, then its reference) runs in turns, ROUNDS times, and each side keeps
+    // its fastest run: a load that comes and goes on the machine then touches both alike.
     const std::vector<Job> all = jobs();
-    for (const Job& job : all) {
-        const uintmax_t bytes = size_of(job.in);
+    for (size_t i = 0; i + 1 < all.size(); i += 2) {
+        const Job pair[2] = {all[i], all[i + 1]};
         benchmark::RegisterBenchmark(
-            job.name,
-            [job, bytes](benchmark::State& state) {
+            (std::string(pair[0].name) + " | " + pair[1].name).c_str(),
+            [pair](benchmark::State& state) {
                 for (auto _ : state) {
-                    const int rc = job.piped ? run(job.argv, path(job.in), path(job.out))
-                                             : run(job.argv, "", "");
-                    if (rc != 0) {
-                        state.SkipWithError("the program failed");
-                        break;
-                    }
+                    for (int round = 0; round < ROUNDS; ++round)
+                        for (const Job& job : pair) {
+                            const auto start = std::chrono::steady_clock::now();
+                            const int rc = job.piped ? run(job.argv, path(job.in), path(job.out))
+                                                     : run(job.argv, "", "");
+                            const double t = std::chrono::duration<double>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count();
+                            if (rc != 0) {
+                                state.SkipWithError("a program failed");
+                                return;
+                            }
+                            auto best = seconds.find(job.name);
+                            if (best == seconds.end() || t < best->second) seconds[job.name] = t;
+                        }
                 }
-                state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
             })
-            ->Iterations(3)
+            ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     bool ok = outputs_agree();
