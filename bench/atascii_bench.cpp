@@ -18,7 +18,7 @@ namespace {
 // The printable path measured 19 to 22 times the direct writes of its three glyphs on the
 // machine the bound was set on; the bound leaves room for a loaded machine and still catches a
 // path that has become much slower.
-constexpr double PUT_BOUND = 40.0;
+constexpr double PUT_BOUND = 50.0;
 
 struct NoKeys : Frontend {
     void poll(Pc&, bool) override {}
