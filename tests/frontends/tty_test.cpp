@@ -671,6 +671,14 @@ INSTANTIATE_TEST_SUITE_P(
 // decide the result.
 TTY_TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
     SKIP_WITHOUT_TTY_FRONTEND();
+#if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "speed is measured in an optimised build without address checking";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "speed is measured in an optimised build without address checking";
+#endif
+#endif
     TempDir dir;
     std::string text;
     uint32_t seed = 12345;
