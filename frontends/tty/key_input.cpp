@@ -97,9 +97,11 @@ KeyInput::KeyInput(const char* term, bool utf8) : utf8_(utf8) {
     std::string t = term ? term : "";
     // The Linux console and rxvt send Shift-F1 to Shift-F10 as F11 to F20.
     fkeys_from_11_are_shifted_ = t.rfind("linux", 0) == 0 || t.rfind("rxvt", 0) == 0;
-    int flags = TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART | TERMKEY_FLAG_EINTR |
+    int flags = TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART |
                 (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
     tk_ = termkey_new_abstract(t.empty() ? "xterm" : t.c_str(), flags);
+    // A terminal type that terminfo does not know: read the sequences xterm sends.
+    if (!tk_) tk_ = termkey_new_abstract("xterm", flags);
     if (!tk_) return;
     termkey_hook_terminfo_getstr(tk_, drop_modified_keys, nullptr);
     termkey_start(tk_);
