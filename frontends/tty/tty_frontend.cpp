@@ -130,6 +130,7 @@ void TtyFrontend::to_keyboard(Pc& pc) {
     while (!keys_.keys.empty() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS) {
         if (on_main_screen_) {
             on_main_screen_ = false;
+            host_terminal_write("\r\x1b[K"); // the hint goes; the command's output stays
             host_terminal_retake();
             painter_.invalidate();
             painted_ = false;
