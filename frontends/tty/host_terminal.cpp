@@ -216,6 +216,12 @@ bool host_terminal_take_redraw() {
     return r;
 }
 
+int host_terminal_backlog() {
+    int queued = 0;
+    if (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0) return 0;
+    return queued;
+}
+
 void host_terminal_write(const std::string& text) {
     write_all(text.data(), text.size());
 }

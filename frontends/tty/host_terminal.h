@@ -27,5 +27,7 @@ int host_terminal_wake_fd();
 // (resized, or continued after a stop).
 bool host_terminal_take_redraw();
 
+// Bytes written to the terminal that it has not read yet.
+int host_terminal_backlog();
 // Write all of text to the terminal (standard output).
 void host_terminal_write(const std::string& text);

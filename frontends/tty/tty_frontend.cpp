@@ -62,7 +62,7 @@ class TtyFrontend : public Frontend {
                 next_input_ = now + INPUT_CHECK_NS;
                 pump(pc, 0);
             }
-            if (now >= next_frame_) refresh(pc, now);
+            if (now >= next_frame_) refresh(pc, now, true);
             return;
         }
         refresh(pc, now_ns());
@@ -87,7 +87,7 @@ class TtyFrontend : public Frontend {
         for (;;) {
             to_keyboard(pc);
             int64_t now = now_ns();
-            if (now >= next_frame_) refresh(pc, now);
+            if (now >= next_frame_) refresh(pc, now, true);
             if (now >= deadline) return;
             int64_t until = std::min(deadline, next_frame_) - now;
             pump_ns(pc, std::max<int64_t>(until, 0));
@@ -104,7 +104,9 @@ class TtyFrontend : public Frontend {
     void pump(Pc& pc, int timeout_ms) { pump_ns(pc, timeout_ms < 0 ? -1 : timeout_ms * MS); }
     void pump_ns(Pc& pc, int64_t timeout);
     void to_keyboard(Pc& pc);
-    void refresh(Pc& pc, int64_t now);
+    // Show the picture if it changed. A busy program skips the picture while the terminal has
+    // not yet taken the previous one (a slow link, a loaded machine) rather than wait for it.
+    void refresh(Pc& pc, int64_t now, bool busy = false);
     void end_if_input_ended(Pc& pc);
 
     KeyInput keys_;
@@ -183,9 +185,10 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
     to_keyboard(pc);
 }
 
-void TtyFrontend::refresh(Pc& pc, int64_t now) {
+void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
     next_frame_ = now + FRAME_NS;
     if (on_main_screen_ || !host_terminal_taken()) return;
+    if (busy && host_terminal_backlog() > 0) return;
     if (size_.columns < TTY_COLUMNS || size_.rows < TTY_ROWS) {
         if (too_small_shown_) return;
         too_small_shown_ = true;
