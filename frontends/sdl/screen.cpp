@@ -1,5 +1,6 @@
 #include "frontends/sdl/screen.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -76,26 +77,34 @@ void WindowScreen::draw_picture(SDL_Surface* s, const WindowLayout& l, const Pic
     x1 = std::min(x1, s->w);
     y1 = std::min(y1, s->h);
     if (x0 >= x1 || y0 >= y1) return;
-    row_.resize(std::size_t(x1 - x0) * bpp);
+    std::size_t row_bytes = std::size_t(x1 - x0) * bpp;
+    row_.resize((row_bytes + 3) / 4);
+    auto* row = reinterpret_cast<uint8_t*>(row_.data());
     uint32_t last_rgb = ~0u, last_mapped = 0;
-    int built_line = -1;
     auto* base = static_cast<uint8_t*>(s->pixels);
+    int built_line = -1;
     for (int y = y0; y < y1; ++y) {
         int line = int(int64_t(y - a.y) * p.height / a.h);
         if (line != built_line) {
+            // One line scaled: each picture pixel fills the span of window pixels it covers.
             const uint32_t* src = &p.pixels[std::size_t(line) * p.width];
-            for (int x = x0; x < x1; ++x) {
-                uint32_t rgb = src[int64_t(x - a.x) * p.width / a.w];
-                if (rgb != last_rgb) {
-                    last_rgb = rgb;
-                    last_mapped = map(s, rgb);
+            for (int c = col0; c < col1; ++c) {
+                int from = std::max(edge(a.x, a.w, c, p.width), x0);
+                int to = std::min(edge(a.x, a.w, c + 1, p.width), x1);
+                if (src[c] != last_rgb) {
+                    last_rgb = src[c];
+                    last_mapped = map(s, src[c]);
                 }
-                std::memcpy(&row_[std::size_t(x - x0) * bpp], &last_mapped, bpp);
+                if (bpp == 4) {
+                    std::fill(row_.begin() + (from - x0), row_.begin() + (to - x0), last_mapped);
+                } else {
+                    uint8_t* dst = row + std::size_t(from - x0) * bpp;
+                    for (int x = from; x < to; ++x, dst += bpp) std::memcpy(dst, &last_mapped, bpp);
+                }
             }
             built_line = line;
         }
-        std::memcpy(base + std::size_t(y) * s->pitch + std::size_t(x0) * bpp, row_.data(),
-                    row_.size());
+        std::memcpy(base + std::size_t(y) * s->pitch + std::size_t(x0) * bpp, row, row_bytes);
     }
 }
 

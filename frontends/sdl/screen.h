@@ -38,5 +38,5 @@ class WindowScreen {
     bool full_redraw_ = true;
     Picture shown_;
     uint32_t shown_border_ = 0;
-    std::vector<uint8_t> row_; // one scaled line in the surface's pixel format
+    std::vector<uint32_t> row_; // one scaled line in the surface's pixel format
 };

@@ -13,7 +13,10 @@ namespace {
 // While the program is busy, the window gets a turn every this many polls at most, and
 // handles its events at most this often; it shows the picture at most once a frame.
 constexpr unsigned BUSY_POLLS_PER_CHECK = 16;
-constexpr double BUSY_TURN_SECONDS = 0.004;
+constexpr double BUSY_TURN_SECONDS = 0.01;
+// Showing a picture may take this share of the time at most: a picture that took long to
+// draw (a whole window of a scrolling dump) puts the next one off accordingly.
+constexpr double DRAW_SHARE = 0.02;
 // The longest sleep of an idle program: events wake it sooner.
 constexpr double IDLE_WAIT_SECONDS = 0.1;
 // A bell without an audio device flashes the border this long, in white.
@@ -81,17 +84,19 @@ double SdlFrontend::next_deadline(const Pc& pc, double t) const {
     return d;
 }
 
-void SdlFrontend::present(Pc& pc, double t) {
-    if (t < next_frame_ || !picture_pending(pc, t)) return;
+void SdlFrontend::present(Pc& pc, double t, bool busy) {
+    if (t < (busy ? next_busy_frame_ : next_frame_) || !picture_pending(pc, t)) return;
     BlinkPhase phase = blink_phase_at(t);
     bool flash = t < flash_until_;
     render_adapter(pc.video, phase, picture_);
     screen_.show(picture_, flash ? FLASH_RGB : border_rgb(pc.video));
+    double cost = now() - t;
     shown_generation_ = pc.video.generation;
     shown_phase_ = phase;
     shown_flash_ = flash;
     window_changed_ = false;
     next_frame_ = t + frame_seconds_;
+    next_busy_frame_ = t + std::max(frame_seconds_, cost / DRAW_SHARE);
     speaker_.rest();
 }
 
@@ -100,7 +105,7 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
     while (SDL_PollEvent(&event)) handle(pc, event);
     feed_paste(pc);
     double t = now();
-    present(pc, t);
+    present(pc, t, !may_wait);
     if (!may_wait) return;
     double deadline = std::min(next_deadline(pc, t), until);
     if (deadline <= t) return;
@@ -110,7 +115,7 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         while (SDL_PollEvent(&event)) handle(pc, event);
     }
     feed_paste(pc);
-    present(pc, now());
+    present(pc, now(), false);
 }
 
 void SdlFrontend::poll(Pc& pc, bool idle) {
@@ -118,7 +123,7 @@ void SdlFrontend::poll(Pc& pc, bool idle) {
         // A busy program: a turn now and then, checked cheaply.
         if (++polls_ % BUSY_POLLS_PER_CHECK != 0) return;
         double t = now();
-        if (t < next_busy_turn_ && t < next_frame_) return;
+        if (t < next_busy_turn_) return;
         next_busy_turn_ = t + BUSY_TURN_SECONDS;
         turn(pc, false, t);
         return;
@@ -165,7 +170,7 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
             screen_.invalidate();
             window_changed_ = true;
-            next_frame_ = 0;
+            next_frame_ = next_busy_frame_ = 0;
         }
         break;
     case SDL_KEYDOWN:

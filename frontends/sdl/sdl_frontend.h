@@ -43,8 +43,9 @@ class SdlFrontend : public Frontend {
     void paste(Pc& pc);
     void feed_paste(Pc& pc);
     void print_screen(Pc& pc);
-    // Show the picture if it differs from what the window shows; true when it was looked at.
-    void present(Pc& pc, double t);
+    // Show the picture if it differs from what the window shows and a frame is due. A busy
+    // program's frames are spaced so that drawing takes a small share of its time.
+    void present(Pc& pc, double t, bool busy);
     bool picture_pending(const Pc& pc, double t) const;
     double next_deadline(const Pc& pc, double t) const;
 
@@ -56,6 +57,7 @@ class SdlFrontend : public Frontend {
     unsigned polls_ = 0;
     double next_busy_turn_ = 0;
     double next_frame_ = 0;
+    double next_busy_frame_ = 0;
     double frame_seconds_ = 1.0 / 60;
     double delay_until_ = 0;
 

@@ -208,6 +208,31 @@ std::string WindowSession::wait_for_picture(const Picture& picture, double secon
     return why;
 }
 
+bool WindowSession::wait_for_lines(const Picture& p, int first, int last, double seconds) {
+    int w, h;
+    if (!x_.window_size(window_, w, h)) return false;
+    ExpectedLayout l = expected_layout(w, h);
+    auto line_y = [&](int y) {
+        return l.pic_y + int((2 * int64_t(y) + 1) * l.pic_h / (2 * p.height));
+    };
+    int top = line_y(first), bottom = line_y(last - 1) + 1;
+    auto start = Clock::now();
+    do {
+        Shot band;
+        if (x_.shot(window_, band, 0, top, w, bottom - top)) {
+            bool same = true;
+            for (int y = first; same && y < last; ++y)
+                for (int x = 0; same && x < p.width; ++x) {
+                    int sx = l.pic_x + int((2 * int64_t(x) + 1) * l.pic_w / (2 * p.width));
+                    same = band.at(sx, line_y(y) - top) == p.pixels[std::size_t(y) * p.width + x];
+                }
+            if (same) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // light on the X server
+    } while (seconds_since(start) < seconds);
+    return false;
+}
+
 bool WindowSession::wait_for_text(const std::string& text, int columns, double seconds) {
     auto start = Clock::now();
     do {

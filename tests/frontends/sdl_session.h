@@ -42,6 +42,8 @@ class WindowSession {
     bool shot(Shot& out) { return x_.shot(window_, out); }
     // Wait until the window shows picture; empty, or the last difference.
     std::string wait_for_picture(const Picture& picture, double seconds = 5, int lines = -1);
+    // Wait until the picture's lines first..last - 1 show, reading back only those.
+    bool wait_for_lines(const Picture& picture, int first, int last, double seconds);
     void resize(int w, int h);
     // Wait until some row of the text screen contains text.
     bool wait_for_text(const std::string& text, int columns, double seconds = 5);

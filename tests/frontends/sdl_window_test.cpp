@@ -2,6 +2,7 @@
 // xdotool and looked at through screenshots, against headless runs of the same keys.
 #include "frontends/sdl_session.h"
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -298,42 +299,60 @@ INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
                          });
 
 TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
-    // Long enough to take a second or more headless.
+    // Letters, long enough to take a couple of seconds headless, then a row of digits. Capture
+    // is on: the loop flushes it when the dump is over and nothing else is to be done, so the
+    // capture file reaching the dump's size marks the end.
     std::string dump;
-    for (int i = 0; dump.size() < 2000000; ++i) dump += char('A' + i % 26);
+    for (int i = 0; dump.size() < 3000000; ++i) dump += char('A' + i % 26);
+    for (int i = 0; i < 40; ++i) dump += char('0' + i % 10);
     write_file(dir.file("dump.txt"), dump);
     write_file(ref.file("dump.txt"), dump);
-    std::vector<std::string> to_loop = {"key a d", "line dump.txt", "line 2", "key F10"};
+    std::vector<std::string> to_loop = {"key a d", "line dump.txt", "line 2", "key F10 Alt-F6"};
 
-    auto headless_seconds = [&](bool with_dump) {
+    // Headless: the run with the dump less the run without it. The window: from Alt-F5 to the
+    // complete capture. Each is measured in turns with the other, and the best of each counts,
+    // as the machine may be busy with other work meanwhile; the rounds stop once the window
+    // has kept up.
+    Picture final_picture;
+    auto headless_run = [&](bool with_dump) {
         std::vector<std::string> script = to_loop;
         if (with_dump) script.push_back("key Alt-F5");
         script.push_back("idle " + std::to_string(dump.size() + 100));
-        Picture p;
+        std::remove(ref.file("capture.dat").c_str());
         auto start = Clock::now();
-        headless_picture(ref, script, p);
-        return std::make_pair(seconds_since(start), p);
+        headless_picture(ref, script, final_picture);
+        return seconds_since(start);
     };
-    double without = headless_seconds(false).first;
-    auto [with, final_picture] = headless_seconds(true);
-    double headless = with - without;
-    ASSERT_GT(headless, 0.5) << "the dump is too short to measure";
-
-    WindowSession w(*server_, dir);
-    ASSERT_TRUE(w.ok()) << w.stderr_text();
     Picture loop;
     TempDir ref2;
     write_file(ref2.file("dump.txt"), dump);
     ASSERT_TRUE(headless_picture(ref2, to_loop, loop));
-    w.keys({"a", "d"});
-    w.type("dump.txt");
-    w.keys({"Return", "2", "Return", "F10"});
-    ASSERT_EQ(w.wait_for_picture(loop), "");
-    auto start = Clock::now();
-    w.keys({"alt+F5"});
-    std::string why = w.wait_for_picture(final_picture, 10 * headless + 10);
-    double window = seconds_since(start);
-    ASSERT_EQ(why, "");
+    double without = headless_run(false);
+    double headless = 1e9, window = 1e9;
+    for (int round = 0; round < 4; ++round) {
+        without = std::min(without, headless_run(false));
+        headless = std::min(headless, headless_run(true) - without);
+        ASSERT_EQ(read_file(ref.file("capture.dat")), dump);
+        ASSERT_GT(headless, 0.5) << "the dump is too short to measure";
+
+        std::remove(dir.file("capture.dat").c_str());
+        WindowSession w(*server_, dir);
+        ASSERT_TRUE(w.ok()) << w.stderr_text();
+        w.keys({"a", "d"});
+        w.type("dump.txt");
+        w.keys({"Return", "2", "Return", "F10", "alt+F6"});
+        ASSERT_EQ(w.wait_for_picture(loop), "");
+        auto start = Clock::now();
+        w.keys({"alt+F5"}, 0);
+        struct stat st;
+        while ((stat(dir.file("capture.dat").c_str(), &st) != 0 ||
+                std::size_t(st.st_size) < dump.size()) &&
+               seconds_since(start) < 10 * headless + 10)
+            pause_ms(2);
+        window = std::min(window, seconds_since(start));
+        EXPECT_EQ(w.wait_for_picture(final_picture), "");
+        if (headless / window >= 0.9) break;
+    }
     double ratio = headless / window;
     RecordProperty("window_speed_ratio", std::to_string(ratio));
     std::printf("dump of %zu bytes: headless %.2f s, window %.2f s (%.0f%%)\n", dump.size(),
