@@ -8,7 +8,7 @@
 
 struct TermKey;
 
-// The key that starts an alternative (Ctrl-\), and how long to wait before a lone Esc is Esc.
+// How long to wait after an Esc before it counts as Esc alone rather than the start of a key.
 constexpr int ESC_WAIT_MS = 50;
 
 class KeyInput {
