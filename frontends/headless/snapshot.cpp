@@ -1,30 +1,13 @@
 #include "frontends/headless/snapshot.h"
 #include "fonts/fonts.h"
 #include "frontends/common/glyph_reader.h"
+#include "frontends/common/utf8.h"
 #include "pc/render.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 bool write_file(const std::string& path, const void* data, std::size_t size, std::string& error) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -60,14 +43,14 @@ std::string snapshot_text(const Pc& pc) {
         for (int row = 0; row < 25; ++row) {
             for (int col = 0; col < cols; ++col) {
                 uint8_t ch = page[(row * cols + col) * 2];
-                append_utf8(out, ch == 0 ? U' ' : cp437_unicode[ch]);
+                append_utf8(ch == 0 ? U' ' : cp437_unicode[ch], out);
             }
             out += '\n';
         }
     } else {
         for (int row = 0; row < 25; ++row) {
             for (int col = 0; col < 40; ++col)
-                append_utf8(out, reading_unicode(read_mode4_cell(v, row, col)));
+                append_utf8(reading_unicode(read_mode4_cell(v, row, col)), out);
             out += '\n';
         }
     }

@@ -1,4 +1,5 @@
 #include "frontends/tty/screen_painter.h"
+#include "frontends/common/utf8.h"
 #include "pc/render.h"
 #include <cstring>
 
@@ -63,24 +64,6 @@ std::string csi(int n, char final) {
     return s;
 }
 } // namespace
-
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 ColorDepth color_depth_from(const char* colorterm, const char* term) {
     std::string ct = colorterm ? colorterm : "", t = term ? term : "";

@@ -30,6 +30,3 @@ class ScreenPainter {
     bool blink_now_ = false;
     int cursor_shown_ = -1; // -1 unknown
 };
-
-// UTF-8 of a character.
-void append_utf8(char32_t c, std::string& out);

@@ -1,6 +1,7 @@
 // The terminal front end: the real glyphex binary in a real terminal (a private tmux server),
 // driven by the keys tmux sends and checked by what the pane shows.
 #include "fonts/fonts.h"
+#include "frontends/common/utf8.h"
 #include "pc/render.h"
 #include "support/test_pc.h"
 #include <chrono>
@@ -46,23 +47,7 @@ std::u32string from_utf8(const std::string& s) {
 
 std::string utf8(const std::u32string& s) {
     std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : s) append_utf8(c, out);
     return out;
 }
 
