@@ -43,35 +43,35 @@ void command_mode(Glyphex& g) {
     print(g, mode_label(g));
 }
 
-void command_capture(Glyphex& g) {
+// The capture and dump commands: a file name shown in its field, then the translation (whose
+// prompt differs by a trailing blank between the two).
+void ask_name_and_translation(Glyphex& g, const char* name_prompt, char* name, int row, int col,
+                              const char* translation_prompt) {
     char line[LINE_BUFFER_SIZE];
     blank_prompt_row(g);
-    print(g, " Capture filename? ");
-    read_answer(g, g.settings.capture_name, NAME_SIZE);
-    move_to(g, 3, 63);
-    print_field(g, g.settings.capture_name, 11);
+    print(g, name_prompt);
+    read_answer(g, name, NAME_SIZE);
+    move_to(g, row, col);
+    print_field(g, name, 11);
     blank_prompt_row(g);
-    print(g, " Capture/Dump translation <0=None,1=CR-LF,2=All>");
+    print(g, translation_prompt);
     read_answer(g, line, sizeof line);
     set_translation(g, line);
 }
 
+void command_capture(Glyphex& g) {
+    ask_name_and_translation(g, " Capture filename? ", g.settings.capture_name, 3, 63,
+                             " Capture/Dump translation <0=None,1=CR-LF,2=All>");
+}
+
 void command_dump(Glyphex& g) {
-    char line[LINE_BUFFER_SIZE];
     if (g.run.dump_on == 1) {
         std::fclose(g.run.dump);
         g.run.dump = nullptr;
         g.run.dump_on = 0;
     }
-    blank_prompt_row(g);
-    print(g, " File to dump? ");
-    read_answer(g, g.settings.dump_name, NAME_SIZE);
-    move_to(g, 4, 20);
-    print_field(g, g.settings.dump_name, 11);
-    blank_prompt_row(g);
-    print(g, " Capture/Dump translation <0=None,1=CR-LF,2=All> ");
-    read_answer(g, line, sizeof line);
-    set_translation(g, line);
+    ask_name_and_translation(g, " File to dump? ", g.settings.dump_name, 4, 20,
+                             " Capture/Dump translation <0=None,1=CR-LF,2=All> ");
 }
 
 void command_dos(Glyphex& g) {
