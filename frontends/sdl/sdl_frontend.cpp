@@ -231,8 +231,10 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
 
 void SdlFrontend::type(Pc& pc, PcKey key) {
     if (child_) {
-        // A child of the host reads the host's bytes: Backspace as DEL, Enter as CR; keys
-        // without a character byte mean nothing to a dumb terminal.
+        // A child of the host reads the host's bytes: Backspace as DEL, Enter as CR, Ctrl-Break
+        // as the interrupt character; other keys without a character byte mean nothing to a
+        // dumb terminal.
+        if (key.ch == 0 && key.scan == 0) key.ch = 3; // Ctrl-Break interrupts, as Ctrl-C
         if (key.ch == 0) return;
         if (key.ch == 8 && key.scan == 14) key.ch = 0x7F;
         child_->write(std::string(1, char(key.ch)));

@@ -131,11 +131,19 @@ WindowSession::WindowSession(XServer& x, const TempDir& dir, std::vector<std::st
     : x_(x), dir_(dir) {
     if (!x.ok()) return;
     std::vector<std::string> env_text;
+    std::string lsan =
+        "LSAN_OPTIONS=suppressions=" GLYPHEX_SOURCE_DIR "/tests/frontends/sdl/lsan.supp";
     for (char** e = environ; *e; ++e) {
         if (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0)
             continue;
+        if (std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0) {
+            lsan = *e + (":" + lsan.substr(13));
+            continue;
+        }
         env_text.emplace_back(*e);
     }
+    // Under the leak checker: what libraries of the window keep to the end is not GLYPHEX's.
+    env_text.push_back(lsan);
     env_text.push_back("DISPLAY=" + x.name());
     bool audio_set = false;
     for (const std::string& e : extra_env)
@@ -257,6 +265,17 @@ int WindowSession::close_and_wait(double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
+}
+
+bool WindowSession::wait_for_child(double seconds) {
+    std::string children =
+        "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children";
+    auto start = Clock::now();
+    do {
+        if (!read_file(children).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (seconds_since(start) < seconds);
+    return false;
 }
 
 long WindowSession::cpu_ticks() const {

@@ -4,9 +4,20 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+// The cost figures are the product's: a build under the sanitizers runs several times slower
+// and says nothing about them.
+#if defined(__SANITIZE_ADDRESS__)
+#define GLYPHEX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLYPHEX_SANITIZED 1
+#endif
+#endif
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -214,7 +225,7 @@ TEST_F(SdlWindow, DosCommandRunsInAPseudoTerminalAndGetsTheKeysTyped) {
     w.keys({"f"});
     w.type("test -t 0 && test \"$TERM\" = dumb && read x && echo got-$x");
     w.keys({"Return"});
-    pause_ms(500);
+    ASSERT_TRUE(w.wait_for_child());
     w.type("abc");
     w.keys({"Return"});
     EXPECT_EQ(w.wait_for_picture(want), "");
@@ -224,7 +235,7 @@ TEST_F(SdlWindow, DosShellRunsUntilItIsLeft) {
     WindowSession w(*server_, dir, {"SHELL=/bin/sh", "COMSPEC="});
     ASSERT_TRUE(w.ok()) << w.stderr_text();
     w.keys({"alt+F9"});
-    pause_ms(500);
+    ASSERT_TRUE(w.wait_for_child());
     w.type("echo $((6*7))x");
     w.keys({"Return"});
     EXPECT_TRUE(w.wait_for_text("42x", 80));
@@ -251,7 +262,7 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheRunWithTheCaptureComplete) {
     pause_ms(300);
     Shot held;
     ASSERT_TRUE(w.shot(held));
-    EXPECT_EQ(w.close_and_wait(), 0);
+    EXPECT_EQ(w.close_and_wait(), 0) << w.stderr_text();
 
     // The capture holds every character shown, and nothing the dump had not reached.
     std::string capture = read_file(dir.file("capture.dat"));
@@ -275,6 +286,9 @@ struct IdleCase {
 class SdlWindowIdle : public SdlWindow, public ::testing::WithParamInterface<IdleCase> {};
 
 TEST_P(SdlWindowIdle, UsesUnderTwoPercentOfAProcessor) {
+#ifdef GLYPHEX_SANITIZED
+    GTEST_SKIP() << "processor use is not measured under the sanitizers";
+#endif
     WindowSession w(*server_, dir);
     ASSERT_TRUE(w.ok()) << w.stderr_text();
     w.keys(GetParam().keys);
@@ -299,64 +313,83 @@ INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
                          });
 
 TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
-    // Letters, long enough to take a couple of seconds headless, then a row of digits. Capture
-    // is on: the loop flushes it when the dump is over and nothing else is to be done, so the
-    // capture file reaching the dump's size marks the end.
+#ifdef GLYPHEX_SANITIZED
+    GTEST_SKIP() << "speed is not measured under the sanitizers";
+#endif
+    // Letters, long enough to take a couple of seconds, then a row of digits. Capture is on:
+    // the loop flushes it when the dump is over and nothing else is to be done, so the capture
+    // file reaching the dump's size marks the end.
     std::string dump;
     for (int i = 0; dump.size() < 3000000; ++i) dump += char('A' + i % 26);
     for (int i = 0; i < 40; ++i) dump += char('0' + i % 10);
     write_file(dir.file("dump.txt"), dump);
     write_file(ref.file("dump.txt"), dump);
     std::vector<std::string> to_loop = {"key a d", "line dump.txt", "line 2", "key F10 Alt-F6"};
-
-    // Headless: the run with the dump less the run without it. The window: from Alt-F5 to the
-    // complete capture. Each is measured in turns with the other, and the best of each counts,
-    // as the machine may be busy with other work meanwhile; the rounds stop once the window
-    // has kept up.
-    Picture final_picture;
-    auto headless_run = [&](bool with_dump) {
+    auto headless_script = [&](bool with_dump) {
         std::vector<std::string> script = to_loop;
         if (with_dump) script.push_back("key Alt-F5");
         script.push_back("idle " + std::to_string(dump.size() + 100));
-        std::remove(ref.file("capture.dat").c_str());
-        auto start = Clock::now();
-        headless_picture(ref, script, final_picture);
-        return seconds_since(start);
+        return script;
     };
-    Picture loop;
+    Picture loop, final_picture;
     TempDir ref2;
     write_file(ref2.file("dump.txt"), dump);
     ASSERT_TRUE(headless_picture(ref2, to_loop, loop));
-    double without = headless_run(false);
-    double headless = 1e9, window = 1e9;
-    for (int round = 0; round < 4; ++round) {
-        without = std::min(without, headless_run(false));
-        headless = std::min(headless, headless_run(true) - without);
-        ASSERT_EQ(read_file(ref.file("capture.dat")), dump);
-        ASSERT_GT(headless, 0.5) << "the dump is too short to measure";
+    // What a headless run costs besides the dump.
+    auto start = Clock::now();
+    ASSERT_TRUE(headless_picture(ref2, headless_script(false), final_picture));
+    double overhead = seconds_since(start);
 
+    // The headless run and the window play the dump at the same time on the same processor,
+    // so that they share it fairly and whatever else the machine is doing slows both alike.
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    struct Unpin {
+        cpu_set_t& all;
+        ~Unpin() { sched_setaffinity(0, sizeof all, &all); }
+    } unpin{all};
+    double best = 0, headless = 0, window = 0;
+    for (int round = 0; round < 4 && best < 0.9; ++round) {
         std::remove(dir.file("capture.dat").c_str());
+        std::remove(ref.file("capture.dat").c_str());
         WindowSession w(*server_, dir);
         ASSERT_TRUE(w.ok()) << w.stderr_text();
         w.keys({"a", "d"});
         w.type("dump.txt");
         w.keys({"Return", "2", "Return", "F10", "alt+F6"});
         ASSERT_EQ(w.wait_for_picture(loop), "");
-        auto start = Clock::now();
+
+        double h = 0;
+        std::thread headless_run([&] {
+            auto t = Clock::now();
+            headless_picture(ref, headless_script(true), final_picture);
+            h = seconds_since(t) - overhead;
+        });
+        auto t = Clock::now();
         w.keys({"alt+F5"}, 0);
         struct stat st;
         while ((stat(dir.file("capture.dat").c_str(), &st) != 0 ||
                 std::size_t(st.st_size) < dump.size()) &&
-               seconds_since(start) < 10 * headless + 10)
+               seconds_since(t) < 60)
             pause_ms(2);
-        window = std::min(window, seconds_since(start));
+        double wt = seconds_since(t);
+        headless_run.join();
+        ASSERT_EQ(read_file(ref.file("capture.dat")), dump);
+        ASSERT_GT(h, 0.5) << "the dump is too short to measure";
         EXPECT_EQ(w.wait_for_picture(final_picture), "");
-        if (headless / window >= 0.9) break;
+        std::printf("round %d: headless %.2f s, window %.2f s\n", round + 1, h, wt);
+        if (h / wt > best) {
+            best = h / wt;
+            headless = h;
+            window = wt;
+        }
     }
-    double ratio = headless / window;
-    RecordProperty("window_speed_ratio", std::to_string(ratio));
+    RecordProperty("window_speed_ratio", std::to_string(best));
     std::printf("dump of %zu bytes: headless %.2f s, window %.2f s (%.0f%%)\n", dump.size(),
-                headless, window, 100 * ratio);
-    EXPECT_GE(ratio, 0.9);
+                headless, window, 100 * best);
+    EXPECT_GE(best, 0.9);
 }
 } // namespace
