@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +58,15 @@ bool SdlFrontend::open(std::string& why) {
         return false;
     }
     library_.started = true;
+    // SDL falls back to drivers that draw nowhere when there is no display; a window nobody
+    // sees is no monitor, unless such a driver was asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(wanted && std::strstr(wanted, driver))) {
+        why = "no display (SDL found only its \"" + std::string(driver) + "\" video driver)";
+        return false;
+    }
     if (!screen_.open("GLYPHEX", why)) return false;
     int rate = screen_.refresh_rate();
     if (rate > 0) frame_seconds_ = 1.0 / rate;
