@@ -6,7 +6,7 @@
 set -u
 build="cmake g++ make pkg-config libpng-dev libgtest-dev libbenchmark-dev"
 frontends="libsdl2-dev libtermkey-dev"
-testing="clang libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix"
+testing="clang libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm"
 case "${1:-build}" in
   build) want="$build" ;;
   run) want="$build $frontends" ;;

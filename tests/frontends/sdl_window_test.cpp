@@ -2,10 +2,13 @@
 // xdotool and looked at through screenshots, against headless runs of the same keys.
 #include "frontends/sdl_session.h"
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -106,11 +109,85 @@ TEST_F(SdlWindow, MenuShowsTheHeadlessPictureInAMagentaBorderAtEverySize) {
     }
 }
 
+// A window manager on the server (full screen is the window manager's to grant), ended with
+// the test.
+class WindowManager {
+  public:
+    explicit WindowManager(const XServer& x) {
+        std::string wm = find_in_path("evilwm");
+        if (wm.empty()) return;
+        std::string display = "DISPLAY=" + x.name();
+        pid_ = fork();
+        if (pid_ == 0) {
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            putenv(display.data());
+            execl(wm.c_str(), "evilwm", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        pause_ms(300);
+    }
+    ~WindowManager() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status;
+        waitpid(pid_, &status, 0);
+    }
+    bool ok() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+TEST_F(SdlWindow, AltEnterTogglesFullScreen) {
+    if (find_in_path("evilwm").empty()) GTEST_SKIP() << "evilwm is not installed";
+    XServer managed; // a server of its own: the window manager would change the others' focus
+    ASSERT_TRUE(managed.ok());
+    WindowManager wm(managed);
+    ASSERT_TRUE(wm.ok());
+    WindowSession w(managed, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    Picture menu;
+    ASSERT_TRUE(headless_picture(ref, {}, menu));
+    ASSERT_EQ(w.wait_for_picture(menu), "");
+    int width0, height0;
+    ASSERT_TRUE(managed.window_size(w.window(), width0, height0));
+    auto wait_for_size = [&](int want_w, int want_h) {
+        int width = 0, height = 0;
+        auto start = Clock::now();
+        while (seconds_since(start) < 5) {
+            if (managed.window_size(w.window(), width, height) && width == want_w &&
+                height == want_h)
+                return true;
+            pause_ms(20);
+        }
+        ADD_FAILURE() << "window is " << width << "x" << height << ", not " << want_w << "x"
+                      << want_h;
+        return false;
+    };
+    w.keys({"alt+Return"});
+    // The whole screen of 2048x1536: factor 2, centred, black around the border.
+    ASSERT_TRUE(wait_for_size(2048, 1536));
+    EXPECT_EQ(w.wait_for_picture(menu), "");
+    Shot s;
+    ASSERT_TRUE(w.shot(s));
+    EXPECT_EQ(s.at(10, 10), 0u);
+    EXPECT_EQ(s.at(1024, 250), MAGENTA);
+    w.keys({"alt+Return"});
+    ASSERT_TRUE(wait_for_size(width0, height0));
+    EXPECT_EQ(w.wait_for_picture(menu), "");
+}
+
 struct KeysCase {
     const char* name;
     std::vector<std::string> window_keys;   // xdotool's names
     std::vector<std::string> headless_keys; // the script's names
 };
+
+void PrintTo(const KeysCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SdlWindowKeys : public SdlWindow, public ::testing::WithParamInterface<KeysCase> {};
 
@@ -283,6 +360,9 @@ struct IdleCase {
     const char* name;
     std::vector<std::string> keys;
 };
+void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class SdlWindowIdle : public SdlWindow, public ::testing::WithParamInterface<IdleCase> {};
 
 TEST_P(SdlWindowIdle, UsesUnderTwoPercentOfAProcessor) {
