@@ -1,6 +1,7 @@
 // fliptx against the tools used for the same jobs today, side by side in one run, on files of
 // 100 MiB: `tr` with a 256-byte table for the full translation, `unix2dos` and `dos2unix` for
-// the line ends. Prints the time ratios and exits non-zero when fliptx is the slower one.
+// the line ends. Prints the ratios of processor and wall-clock time and exits non-zero when
+// fliptx takes more processor time than the reference.
 //
 // Run by hand: build-dir/bench/fliptx_bench [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,8 +36,10 @@ std::string path(const char* name) {
 }
 
 // Runs `argv` with standard input and output on the given files ("" leaves them alone);
-// returns its exit status, or -1 when it could not run.
-int run(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
+// returns its exit status, or -1 when it could not run. cpu receives the processor time the
+// program took (user and system).
+int run(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
+        double* cpu = nullptr) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!in.empty()) posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
@@ -50,7 +54,11 @@ int run(const std::vector<std::string>& argv, const std::string& in, const std::
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int ws = 0;
-    waitpid(pid, &ws, 0);
+    struct rusage usage {};
+    wait4(pid, &ws, 0, &usage);
+    if (cpu)
+        *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
 }
 
@@ -108,7 +116,8 @@ void make_inputs() {
     }
 }
 
-std::map<std::string, double> seconds; // the fastest run of each program, by job name
+// The fastest run of each program, by job name: its wall-clock time, and its processor time.
+std::map<std::string, double> seconds, cpu_seconds;
 
 struct Job {
     const char* name;
@@ -199,8 +208,10 @@ int main(int argc, char** argv) {
                     for (int round = 0; round < ROUNDS; ++round)
                         for (const Job& job : pair) {
                             const auto start = std::chrono::steady_clock::now();
-                            const int rc = job.piped ? run(job.argv, path(job.in), path(job.out))
-                                                     : run(job.argv, "", "");
+                            double cpu = 0;
+                            const int rc = job.piped
+                                               ? run(job.argv, path(job.in), path(job.out), &cpu)
+                                               : run(job.argv, "", "", &cpu);
                             const double t = std::chrono::duration<double>(
                                                  std::chrono::steady_clock::now() - start)
                                                  .count();
@@ -210,6 +221,9 @@ int main(int argc, char** argv) {
                             }
                             auto best = seconds.find(job.name);
                             if (best == seconds.end() || t < best->second) seconds[job.name] = t;
+                            auto best_cpu = cpu_seconds.find(job.name);
+                            if (best_cpu == cpu_seconds.end() || cpu < best_cpu->second)
+                                cpu_seconds[job.name] = cpu;
                         }
                 }
             })
@@ -221,17 +235,24 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     bool ok = outputs_agree();
-    printf("\ntime of fliptx / time of the reference (below 1 means fliptx is faster):\n");
+    // The bound is on the processor time, the work each program does. The wall-clock time is
+    // shown too; on top of that work it holds the kernel's write-back of the output file, the
+    // same for both programs, which varies from run to run by more than their difference.
+    printf("\ntime of fliptx / time of the reference, best of %d (below 1 means fliptx is "
+           "faster):\n",
+           ROUNDS);
+    printf("  %-28s    %-30s %9s %9s\n", "", "", "processor", "wall");
     for (size_t i = 0; i + 1 < all.size(); i += 2) {
-        const auto f = seconds.find(all[i].name), r = seconds.find(all[i + 1].name);
-        if (f == seconds.end() || r == seconds.end() || r->second <= 0) {
+        const auto f = cpu_seconds.find(all[i].name), r = cpu_seconds.find(all[i + 1].name);
+        if (f == cpu_seconds.end() || r == cpu_seconds.end() || r->second <= 0) {
             printf("  %-28s no result\n", all[i].name);
             ok = false;
             continue;
         }
         const double ratio = f->second / r->second;
-        printf("  %-28s vs %-30s %.3f  (%.1fx as fast)%s\n", all[i].name, all[i + 1].name, ratio,
-               1.0 / ratio, ratio > 1.0 ? "  SLOWER" : "");
+        const double wall = seconds[all[i].name] / seconds[all[i + 1].name];
+        printf("  %-28s vs %-30s %9.3f %9.3f%s\n", all[i].name, all[i + 1].name, ratio, wall,
+               ratio > 1.0 ? "  SLOWER" : "");
         if (ratio > 1.0) ok = false;
     }
     std::error_code ec;

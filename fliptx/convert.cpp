@@ -47,29 +47,42 @@ Conversion make_conversion(Direction direction, TranslationMode mode) {
 }
 
 size_t convert_block(const Conversion& c, const uint8_t* in, size_t n, uint8_t* out) {
-    // A local copy of the table: the compiler may then keep it apart from `out`.
-    uint8_t first[256];
+    // Local copies of the tables: the compiler may then keep them apart from `out`.
+    uint8_t first[256], count[256];
     memcpy(first, c.first, sizeof first);
+    memcpy(count, c.count, sizeof count);
+    const uint8_t second = c.second;
+    if (c.special < 0) {
+        for (size_t i = 0; i < n; ++i) out[i] = first[in[i]];
+        return n;
+    }
 
-    // Every byte but the one value that changes the length maps to one byte: the runs
-    // between two of those go through the table in a plain loop.
+    // Every byte but the one value that changes the length maps to one byte. Eight bytes at a
+    // time are tested for that value at once; eight without it go straight through the table.
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    const uint64_t pattern = ONES * uint8_t(c.special);
     size_t i = 0, o = 0;
-    while (i < n) {
-        const void* found = c.special >= 0 ? memchr(in + i, c.special, n - i) : nullptr;
-        const size_t end =
-            found != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(found) - in) : n;
-        const uint8_t* src = in + i;
-        uint8_t* dst = out + o;
-        const size_t run = end - i;
-        for (size_t k = 0; k < run; ++k) dst[k] = first[src[k]];
-        i = end;
-        o += run;
-        if (found != nullptr) {
-            const uint8_t b = in[i++];
-            out[o] = first[b];
-            out[o + 1] = c.second;
-            o += c.count[b];
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        memcpy(&word, in + i, sizeof word);
+        const uint64_t x = word ^ pattern; // a zero byte where the special value stands
+        if (((x - ONES) & ~x & HIGHS) == 0) {
+            for (size_t k = 0; k < 8; ++k) out[o + k] = first[in[i + k]];
+            o += 8;
+            continue;
         }
+        for (size_t k = 0; k < 8; ++k) {
+            const uint8_t b = in[i + k];
+            out[o] = first[b];
+            out[o + 1] = second;
+            o += count[b];
+        }
+    }
+    for (; i < n; ++i) {
+        const uint8_t b = in[i];
+        out[o] = first[b];
+        out[o + 1] = second;
+        o += count[b];
     }
     return o;
 }
