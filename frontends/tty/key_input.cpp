@@ -176,7 +176,7 @@ void KeyInput::deliver(std::optional<PcKey> key) {
     if (key) keys.push_back(*key);
 }
 
-// The alternatives after Ctrl-\ (see docs/terminal.md):
+// The alternatives after Ctrl-\ (the README lists them):
 //   1..9, 0        F1..F10          ! @ # $ % ^ & * ( )   Shift-F1..Shift-F10
 //   s, c, a + 1..0 Shift-, Ctrl-, Alt-F1..F10 (c also with an arrow, Home, End, PgUp, PgDn)
 //   m + key        the key with Alt  b  Ctrl-Break   t  Shift-Tab   Ctrl-\  Ctrl-\ itself

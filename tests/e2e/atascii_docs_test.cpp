@@ -1,5 +1,5 @@
-// The picture in docs/atascii-loop.md is what its script makes: the script is run (with its
-// files moved into a temporary folder) and the picture compared pixel for pixel.
+// The picture of the ATASCII loop in the README is what its script makes: the script is run (with
+// its files moved into a temporary folder) and the picture compared pixel for pixel.
 #include "e2e/atascii_e2e.h"
 #include <png.h>
 
