@@ -12,7 +12,7 @@ status=0
 for target in "$build"/fuzz/*_fuzz; do
   name=$(basename "$target")
   mkdir -p "$work/$name"
-  # Work on a copy, so the seeds in the project stay as they are.
+  # Work on a copy, so the corpus files in the project stay as they are.
   if [ -d "$top/fuzz/corpus/$name" ]; then cp -r "$top/fuzz/corpus/$name/." "$work/$name/"; fi
   echo "== $name: $seconds s"
   if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
