@@ -1,16 +1,10 @@
 // Translation between ATASCII (the ATARI 8-bit character set) and the PC's ASCII: two constant
-// 256-byte tables, their lookups, and the user's choice of how much of a file is translated.
+// 256-byte tables and their lookups.
 // GLYPHEX and FLIPTX both link the one definition in tables.cpp.
 #pragma once
 
+#include "core/translation_mode.h"
 #include <cstdint>
-
-// How much of a capture, dump or converted file is translated. Stored as 16 bits.
-enum TranslationMode : int16_t {
-    TRANSLATION_NONE = 0, // every byte passes unchanged
-    TRANSLATION_CRLF = 1, // only the line ends: ATASCII 0x9B against CR LF
-    TRANSLATION_ALL = 2,  // the line ends, and every other byte through the table
-};
 
 extern const uint8_t atascii_to_ascii[256];
 extern const uint8_t ascii_to_atascii[256];

@@ -2,8 +2,8 @@
 // The record of one GLYPHEX run: every piece of state the program has, with the types of its
 // members. main creates one; every test creates one afresh. Operations are free functions over
 // it in the folder of the subsystem that owns them.
-#include "atascii/tables.h"
 #include "core/key_code.h"
+#include "core/translation_mode.h"
 #include <cstdint>
 #include <cstdio>
 

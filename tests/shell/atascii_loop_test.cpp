@@ -2,6 +2,7 @@
 // its pacing, the flush of the capture while the loop waits, and the report of a dump that
 // cannot be opened.
 #include "atascii/screen_fixture.h"
+#include "atascii/tables.h"
 #include "shell/atascii_loop.h"
 #include "shell/dump_capture.h"
 #include <cstring>
