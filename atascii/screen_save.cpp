@@ -28,5 +28,5 @@ void screen_save(Glyphex& g) {
         row[ATASCII_COLUMNS] = ATASCII_EOL;
         dos_fwrite(g.pc, row, sizeof row, f);
     }
-    std::fclose(f);
+    dos_fclose(g.pc, f);
 }

@@ -1,13 +1,14 @@
 #include "core/glyphex.h"
+#include "pc/dos.h"
 
 void close_open_streams(Glyphex& g) {
     if (g.run.capture) {
-        std::fclose(g.run.capture);
+        dos_fclose(g.pc, g.run.capture);
         g.run.capture = nullptr;
         g.run.capture_on = 0;
     }
     if (g.run.dump) {
-        std::fclose(g.run.dump);
+        dos_fclose(g.pc, g.run.dump);
         g.run.dump = nullptr;
         g.run.dump_on = 0;
     }

@@ -27,6 +27,11 @@ FILE* dos_fopen(Pc& pc, const char* name, const char* mode);
 int dos_getc(Pc& pc, FILE* stream);
 void dos_fputc(Pc& pc, int byte, FILE* stream);
 std::size_t dos_fwrite(Pc& pc, const void* data, std::size_t size, FILE* stream);
+// Hand what has been written to the host's file, or hand it over and close the stream (0, or
+// EOF on failure). Neither is counted as work: the loops flush the capture on an empty poll,
+// which must stay idle.
+int dos_fflush(Pc& pc, FILE* stream);
+int dos_fclose(Pc& pc, FILE* stream);
 
 // Ctrl-Break hook: between install and remove the host's interrupt signal does not end the
 // program; the previous disposition comes back at removal.

@@ -34,3 +34,11 @@ std::size_t dos_fwrite(Pc& pc, const void* data, std::size_t size, FILE* stream)
     pc_note_activity(pc);
     return std::fwrite(data, 1, size, stream);
 }
+
+int dos_fflush(Pc&, FILE* stream) {
+    return std::fflush(stream);
+}
+
+int dos_fclose(Pc&, FILE* stream) {
+    return std::fclose(stream);
+}

@@ -70,7 +70,7 @@ void read_config(Glyphex& g, FILE* file) {
         if (byte == EOF) break;
         image[length] = uint8_t(byte);
     }
-    std::fclose(file);
+    dos_fclose(g.pc, file);
     apply_config_image(g.settings, image, length);
 }
 
@@ -79,7 +79,7 @@ void write_config(Glyphex& g, FILE* file) {
     uint8_t image[CONFIG_FILE_SIZE];
     config_image(g.settings, image);
     dos_fwrite(g.pc, image, sizeof image, file); // write errors are not looked at
-    std::fclose(file);
+    dos_fclose(g.pc, file);
 }
 
 void load_default_config(Glyphex& g) {

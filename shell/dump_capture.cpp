@@ -6,7 +6,7 @@
 
 namespace {
 void close_dump(Glyphex& g) {
-    if (g.run.dump) std::fclose(g.run.dump);
+    if (g.run.dump) dos_fclose(g.pc, g.run.dump);
     g.run.dump = nullptr;
     g.run.dump_on = 0;
 }
@@ -43,11 +43,11 @@ void toggle_dump(Glyphex& g, DumpReport report) {
 
 void toggle_capture(Glyphex& g) {
     if (g.run.capture_on == 1) {
-        if (g.run.capture) std::fclose(g.run.capture);
+        if (g.run.capture) dos_fclose(g.pc, g.run.capture);
         g.run.capture = nullptr;
         g.run.capture_on = 0;
     } else {
-        if (g.run.capture) std::fclose(g.run.capture);
+        if (g.run.capture) dos_fclose(g.pc, g.run.capture);
         g.run.capture = dos_fopen(g.pc, g.settings.capture_name, "ab");
         if (g.run.capture)
             g.run.capture_on = 1;
@@ -58,7 +58,7 @@ void toggle_capture(Glyphex& g) {
 }
 
 void flush_capture(Glyphex& g) {
-    if (g.run.capture_on == 1 && g.run.capture) std::fflush(g.run.capture);
+    if (g.run.capture_on == 1 && g.run.capture) dos_fflush(g.pc, g.run.capture);
 }
 
 void delay_ms(Glyphex& g, uint16_t n) {

@@ -66,7 +66,7 @@ void command_capture(Glyphex& g) {
 
 void command_dump(Glyphex& g) {
     if (g.run.dump_on == 1) {
-        std::fclose(g.run.dump);
+        dos_fclose(g.pc, g.run.dump);
         g.run.dump = nullptr;
         g.run.dump_on = 0;
     }
@@ -288,7 +288,7 @@ void main_menu(Glyphex& g) {
         if (command == uint8_t(KEY_ALT_F10)) break;
     }
     if (g.run.capture_on == 1) {
-        std::fclose(g.run.capture);
+        dos_fclose(g.pc, g.run.capture);
         g.run.capture = nullptr;
         g.run.capture_on = 0;
     }
