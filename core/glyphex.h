@@ -124,5 +124,9 @@ struct Glyphex {
     uint16_t gfx_segment = 0;
 };
 
+// Close the capture stream if it is open; capture is off afterwards.
+void close_capture(Glyphex& g);
+// Close the dump stream if it is open; the dump is off afterwards.
+void close_dump(Glyphex& g);
 // Close the capture and dump streams that are open (the run time's exit).
 void close_open_streams(Glyphex& g);

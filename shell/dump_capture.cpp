@@ -4,14 +4,6 @@
 #include "pc/dos.h"
 #include <cstdio>
 
-namespace {
-void close_dump(Glyphex& g) {
-    if (g.run.dump) dos_fclose(g.pc, g.run.dump);
-    g.run.dump = nullptr;
-    g.run.dump_on = 0;
-}
-} // namespace
-
 int read_dump_byte(Glyphex& g) {
     if (!g.run.dump) {
         g.run.dump_on = 0;
@@ -43,11 +35,9 @@ void toggle_dump(Glyphex& g, DumpReport report) {
 
 void toggle_capture(Glyphex& g) {
     if (g.run.capture_on == 1) {
-        if (g.run.capture) dos_fclose(g.pc, g.run.capture);
-        g.run.capture = nullptr;
-        g.run.capture_on = 0;
+        close_capture(g);
     } else {
-        if (g.run.capture) dos_fclose(g.pc, g.run.capture);
+        close_capture(g); // a stream left without its flag is not kept either
         g.run.capture = dos_fopen(g.pc, g.settings.capture_name, "ab");
         if (g.run.capture)
             g.run.capture_on = 1;

@@ -65,11 +65,7 @@ void command_capture(Glyphex& g) {
 }
 
 void command_dump(Glyphex& g) {
-    if (g.run.dump_on == 1) {
-        dos_fclose(g.pc, g.run.dump);
-        g.run.dump = nullptr;
-        g.run.dump_on = 0;
-    }
+    if (g.run.dump_on == 1) close_dump(g);
     ask_name_and_translation(g, " File to dump? ", g.settings.dump_name, 4, 20,
                              " Capture/Dump translation <0=None,1=CR-LF,2=All> ");
 }
@@ -287,9 +283,5 @@ void main_menu(Glyphex& g) {
         }
         if (command == uint8_t(KEY_ALT_F10)) break;
     }
-    if (g.run.capture_on == 1) {
-        dos_fclose(g.pc, g.run.capture);
-        g.run.capture = nullptr;
-        g.run.capture_on = 0;
-    }
+    if (g.run.capture_on == 1) close_capture(g);
 }
