@@ -130,8 +130,10 @@ void atascii_dump_report(Glyphex& g) {
     int length = int(std::strlen(DUMP_REPORT));
     int col = t.cursor_col < 0 ? 0 : t.cursor_col > t.right_margin ? t.right_margin : t.cursor_col;
     int row = t.cursor_row < 0 ? 0 : t.cursor_row;
-    // The row the cursor goes to after the message; it must be a text row.
-    int next_row = row + (col + length - 1) / width + 1;
+    // The row the cursor goes to after the message; it must be a text row. The write wraps after
+    // its last character too when that one fills the right margin, and the loop's step to the
+    // next row comes on top of that.
+    int next_row = row + (col + length) / width + 1;
     int excess = next_row - t.scroll_bottom;
     // The cursor's line moves up with each scroll, so the cursor shown between two scrolls
     // stands on the cell where the message begins, which the message covers.

@@ -269,9 +269,9 @@ void vt_decstbm(Glyphex& g) {
     if (bottom != 0) --bottom;
     if (bottom <= top) return;
     if (bottom > LAST_ROW) bottom = LAST_ROW;
-    // A top on row 23 or below would leave no region of two rows or more: ignored like a
-    // bottom that is not below the top.
-    if (bottom <= top) return;
+    // A top on row 23 with the bottom cut to row 23 makes a region of that one row; a top below
+    // row 23 would leave the region upside down and is ignored.
+    if (bottom < top) return;
     g.term.scroll_top = int16_t(top);
     g.term.scroll_bottom = int16_t(bottom);
     bool origin = g.vt.origin_mode == 1;

@@ -193,4 +193,25 @@ TEST(AtasciiLoopDump, TheReportOnTheBottomRowsKeepsTheCursorOnTheTextRows) {
     EXPECT_EQ(c[22], row_of(inverse(REPORT)));
     EXPECT_EQ(c[23], row_of(std::string("z") + CURSOR));
 }
+TEST(AtasciiLoopDump, AReportThatEndsInTheLastColumnOfRow22KeepsTheCursorOffTheStatusLine) {
+    E2eRun r;
+    std::string downs, rights;
+    for (int i = 0; i < 22; ++i) downs += " Down";
+    for (int i = 0; i < 15; ++i) rights += " Right";
+    r.run(std::string(ENTER_ATASCII) + "snapshot vram fresh.vram\nkey" + downs + "\nkey" + rights +
+          "\ntype M\nkey Alt-F5\nsnapshot vram s.vram\nkey F4\nkey F10\nkey Alt-F10\n");
+    auto rows = atascii_rows(r.file("s.vram"));
+    ASSERT_EQ(rows.size(), 25u);
+    // The message filled row 22 to its last column, so the rows moved up once to keep the row
+    // after it on the screen.
+    EXPECT_EQ(rows[21], std::string(15, ' ') + "M" + inverse(REPORT));
+    EXPECT_EQ(rows[22], row_of(""));
+    EXPECT_EQ(rows[23], row_of(std::string(1, CURSOR)));
+    EXPECT_EQ(status_row_bytes(r.file("s.vram")), status_row_bytes(r.file("fresh.vram")));
+
+    std::string saved = r.file("screen.dat");
+    ASSERT_EQ(saved.size(), 1025u);
+    EXPECT_EQ(saved.substr(23 * 41, 41), std::string(1, CURSOR) + std::string(39, ' ') + "\x9B");
+    EXPECT_EQ(saved.substr(24 * 41, 41), std::string(40, ' ') + "\x9B");
+}
 } // namespace

@@ -91,7 +91,7 @@ TEST(VtControl, ScrollRegionWithoutOriginModeHomesTheCursor) {
 
 TEST(VtControl, ScrollRegionRequestsThatAreIgnored) {
     const std::string ignored[] = {ESC + "[r",      ESC + "[5;5r",   ESC + "[9;2r",
-                                   ESC + "[30;40r", ESC + "[24;30r", ESC + "[5;40000r"};
+                                   ESC + "[30;40r", ESC + "[26;30r", ESC + "[5;40000r"};
     for (const std::string& bytes : ignored) {
         SCOPED_TRACE(testing::PrintToString(bytes));
         VtScreen s;
@@ -100,6 +100,18 @@ TEST(VtControl, ScrollRegionRequestsThatAreIgnored) {
         EXPECT_EQ(s.g.term.scroll_bottom, 7);
         EXPECT_EQ(s.cursor(), "11,39");
     }
+}
+
+TEST(VtControl, ARegionOfTheLastRowAloneScrollsThatRow) {
+    VtScreen s;
+    s.feed(ESC + "[10;10H" + ESC + "[24;30r" + "A" + ESC + "[24;1H" + "B\nC");
+    EXPECT_EQ(s.g.term.scroll_top, 23);
+    EXPECT_EQ(s.g.term.scroll_bottom, 23);
+    EXPECT_EQ(s.line(0), "A"); // the region's set-up homed the cursor
+    EXPECT_EQ(s.line(9), "");
+    EXPECT_EQ(s.line(22), "");
+    EXPECT_EQ(s.line(23), " C"); // the line feed scrolled B away
+    EXPECT_EQ(s.cursor(), "23,2");
 }
 
 TEST(VtControl, EraseInDisplayIsBoundedByTheRegion) {
