@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all run test test-sanitize bench fuzz clean
+.PHONY: all run test test-sanitize soak bench fuzz clean
 
 all:
 	@tools/deps.sh build
@@ -32,6 +32,13 @@ test-sanitize:
 	  -DGLYPHEX_BENCH=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# The soak tests with a dump of 100 MB through each loop (make test plays a short one).
+soak:
+	@tools/deps.sh test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target glyphex_tests
+	GLYPHEX_SOAK_MB=100 $(BUILD)/tests/glyphex_tests --gtest_filter='Soak.*'
 
 # Every benchmark; each checks its own bounds (ratios against a reference in the same run) and
 # fails when one is not met.

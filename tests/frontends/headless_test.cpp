@@ -179,7 +179,9 @@ TEST(HeadlessRun, EachKeyWaitsUntilTheOneBeforeIsTaken) {
 
 TEST(HeadlessRun, InterruptSignalDoesNotEndTheProgram) {
     TempDir dir;
-    write_file(dir.file("s.txt"), "idle 2000000000\n");
+    // The snapshot is taken in the menu, after the program has set up its signals: the sign
+    // that it is ready.
+    write_file(dir.file("s.txt"), "snapshot text ready.txt\nidle 2000000000\n");
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0) _exit(126);
@@ -188,12 +190,19 @@ TEST(HeadlessRun, InterruptSignalDoesNotEndTheProgram) {
         execl(GLYPHEX_BINARY, GLYPHEX_BINARY, "--headless", "--script", "s.txt", (char*)nullptr);
         _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int status = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (access(dir.file("ready.txt").c_str(), F_OK) != 0 &&
+           std::chrono::steady_clock::now() < end && waitpid(pid, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(access(dir.file("ready.txt").c_str(), F_OK), 0) << "glyphex did not start";
+    kill(pid, SIGINT);
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0); // still running
+    // The first fatal signal sent decides how a process ends: had the interrupt been taken,
+    // the kill below could not change that.
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
 }
 } // namespace

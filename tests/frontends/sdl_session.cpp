@@ -279,19 +279,7 @@ bool WindowSession::wait_for_child(double seconds) {
 }
 
 long WindowSession::cpu_ticks() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses: state is field 3, utime 14.
-    std::size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string f;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::atol(f.c_str());
-        if (i == 15) stime = std::atol(f.c_str());
-    }
-    return utime + stime;
+    return ::cpu_ticks(pid_);
 }
 
 std::string WindowSession::stderr_text() const {

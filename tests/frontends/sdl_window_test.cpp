@@ -6,21 +6,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-// The cost figures are the product's: a build under the sanitizers runs several times slower
-// and says nothing about them.
-#if defined(__SANITIZE_ADDRESS__)
-#define GLYPHEX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GLYPHEX_SANITIZED 1
-#endif
-#endif
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -354,122 +343,5 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheRunWithTheCaptureComplete) {
                                  want));
     // The Atari screen's 24 rows; the status line shows the dump's state, which differs.
     EXPECT_EQ(compare_window(held, want, 192), "");
-}
-
-struct IdleCase {
-    const char* name;
-    std::vector<std::string> keys;
-};
-void PrintTo(const IdleCase& c, std::ostream* os) {
-    *os << c.name;
-}
-class SdlWindowIdle : public SdlWindow, public ::testing::WithParamInterface<IdleCase> {};
-
-TEST_P(SdlWindowIdle, UsesUnderTwoPercentOfAProcessor) {
-#ifdef GLYPHEX_SANITIZED
-    GTEST_SKIP() << "processor use is not measured under the sanitizers";
-#endif
-    WindowSession w(*server_, dir);
-    ASSERT_TRUE(w.ok()) << w.stderr_text();
-    w.keys(GetParam().keys);
-    pause_ms(1000);
-    long before = w.cpu_ticks();
-    auto start = Clock::now();
-    pause_ms(10000);
-    long used = w.cpu_ticks() - before;
-    double seconds = seconds_since(start);
-    double percent = 100.0 * used / double(sysconf(_SC_CLK_TCK)) / seconds;
-    RecordProperty("idle_cpu_percent", std::to_string(percent));
-    std::printf("idle %s: %.2f%% of one processor\n", GetParam().name, percent);
-    EXPECT_LT(percent, 2.0);
-}
-
-INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
-                         ::testing::Values(IdleCase{"MainMenu", {}},
-                                           IdleCase{"AtasciiLoop", {"a", "F10", "x"}},
-                                           IdleCase{"AsciiLoop", {"F10", "x"}}),
-                         [](const ::testing::TestParamInfo<IdleCase>& info) {
-                             return std::string(info.param.name);
-                         });
-
-TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
-#ifdef GLYPHEX_SANITIZED
-    GTEST_SKIP() << "speed is not measured under the sanitizers";
-#endif
-    // Letters, long enough to take a couple of seconds, then a row of digits. Capture is on:
-    // the loop flushes it when the dump is over and nothing else is to be done, so the capture
-    // file reaching the dump's size marks the end.
-    std::string dump;
-    for (int i = 0; dump.size() < 3000000; ++i) dump += char('A' + i % 26);
-    for (int i = 0; i < 40; ++i) dump += char('0' + i % 10);
-    write_file(dir.file("dump.txt"), dump);
-    write_file(ref.file("dump.txt"), dump);
-    std::vector<std::string> to_loop = {"key a d", "line dump.txt", "line 2", "key F10 Alt-F6"};
-    auto headless_script = [&](bool with_dump) {
-        std::vector<std::string> script = to_loop;
-        if (with_dump) script.push_back("key Alt-F5");
-        script.push_back("idle " + std::to_string(dump.size() + 100));
-        return script;
-    };
-    Picture loop, final_picture;
-    TempDir ref2;
-    write_file(ref2.file("dump.txt"), dump);
-    ASSERT_TRUE(headless_picture(ref2, to_loop, loop));
-    // What a headless run costs besides the dump.
-    auto start = Clock::now();
-    ASSERT_TRUE(headless_picture(ref2, headless_script(false), final_picture));
-    double overhead = seconds_since(start);
-
-    // The headless run and the window play the dump at the same time on the same processor,
-    // so that they share it fairly and whatever else the machine is doing slows both alike.
-    cpu_set_t all, one;
-    sched_getaffinity(0, sizeof all, &all);
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
-    struct Unpin {
-        cpu_set_t& all;
-        ~Unpin() { sched_setaffinity(0, sizeof all, &all); }
-    } unpin{all};
-    double best = 0, headless = 0, window = 0;
-    for (int round = 0; round < 4 && best < 0.9; ++round) {
-        std::remove(dir.file("capture.dat").c_str());
-        std::remove(ref.file("capture.dat").c_str());
-        WindowSession w(*server_, dir);
-        ASSERT_TRUE(w.ok()) << w.stderr_text();
-        w.keys({"a", "d"});
-        w.type("dump.txt");
-        w.keys({"Return", "2", "Return", "F10", "alt+F6"});
-        ASSERT_EQ(w.wait_for_picture(loop), "");
-
-        double h = 0;
-        std::thread headless_run([&] {
-            auto t = Clock::now();
-            headless_picture(ref, headless_script(true), final_picture);
-            h = seconds_since(t) - overhead;
-        });
-        auto t = Clock::now();
-        w.keys({"alt+F5"}, 0);
-        struct stat st;
-        while ((stat(dir.file("capture.dat").c_str(), &st) != 0 ||
-                std::size_t(st.st_size) < dump.size()) &&
-               seconds_since(t) < 60)
-            pause_ms(2);
-        double wt = seconds_since(t);
-        headless_run.join();
-        ASSERT_EQ(read_file(ref.file("capture.dat")), dump);
-        ASSERT_GT(h, 0.5) << "the dump is too short to measure";
-        EXPECT_EQ(w.wait_for_picture(final_picture), "");
-        std::printf("round %d: headless %.2f s, window %.2f s\n", round + 1, h, wt);
-        if (h / wt > best) {
-            best = h / wt;
-            headless = h;
-            window = wt;
-        }
-    }
-    RecordProperty("window_speed_ratio", std::to_string(best));
-    std::printf("dump of %zu bytes: headless %.2f s, window %.2f s (%.0f%%)\n", dump.size(),
-                headless, window, 100 * best);
-    EXPECT_GE(best, 0.9);
 }
 } // namespace

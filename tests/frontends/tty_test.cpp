@@ -2,6 +2,7 @@
 // driven by the keys tmux sends and checked by what the pane shows.
 #include "fonts/fonts.h"
 #include "frontends/common/utf8.h"
+#include "frontends/tty_session.h"
 #include "pc/render.h"
 #include "support/test_pc.h"
 #include <chrono>
@@ -21,147 +22,6 @@
 namespace {
 using namespace std::chrono_literals;
 
-std::string find_tmux() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = dir + "/tmux";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-std::u32string from_utf8(const std::string& s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char b = s[i];
-        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-        for (int j = 1; j < n && i + j < s.size(); ++j) c = (c << 6) | (s[i + j] & 0x3F);
-        out += c;
-        i += std::size_t(n);
-    }
-    return out;
-}
-
-std::string utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) append_utf8(c, out);
-    return out;
-}
-
-std::string shell_quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// One tmux server of our own with one 100x30 pane that runs a shell command.
-class Tmux {
-  public:
-    explicit Tmux(const std::string& command, int width = 100, int height = 30) {
-        static int sessions = 0;
-        socket_ = "glyphex-tty-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
-        ChildResult r = tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(width),
-                              "-y", std::to_string(height), command});
-        started_ = r.status == 0;
-    }
-    ~Tmux() { tmux({"kill-server"}); }
-    bool started() const { return started_; }
-
-    ChildResult tmux(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"/usr/bin/env", "LC_ALL=C.UTF-8", tmux_path(), "-L", socket_});
-        return run_program(args, "");
-    }
-    static const std::string& tmux_path() {
-        static const std::string path = find_tmux();
-        return path;
-    }
-
-    void keys(std::initializer_list<std::string> names) const {
-        // One key at a time, as a person types: each is a read of its own for the program.
-        for (const std::string& k : names) send(k);
-    }
-    // A key name, or "hex:" and bytes that the terminal sends as they are.
-    void send(const std::string& k) const {
-        if (k.rfind("hex:", 0) == 0)
-            tmux({"send-keys", "-H", k.substr(4)});
-        else
-            tmux({"send-keys", k});
-        // A lone Esc is told from the start of a sequence by a pause after it.
-        std::this_thread::sleep_for(k.find("Escape") != std::string::npos ? 150ms : 60ms);
-    }
-
-    std::vector<std::u32string> screen(bool colors = false) const {
-        std::vector<std::string> args = {"capture-pane", "-p"};
-        if (colors) args.push_back("-e");
-        std::stringstream text(tmux(args).out);
-        std::vector<std::u32string> rows;
-        std::string line;
-        while (std::getline(text, line)) rows.push_back(from_utf8(line));
-        return rows;
-    }
-    std::u32string row(int r) const {
-        auto rows = screen();
-        return r < int(rows.size()) ? rows[std::size_t(r)] : U"";
-    }
-    std::string show(const std::string& format) const {
-        std::string s = tmux({"display-message", "-p", format}).out;
-        while (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-
-    // Waits until what the pane shows passes the check; false after the timeout.
-    bool wait_for(const std::function<bool()>& check, std::chrono::milliseconds timeout = 5s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (check()) return true;
-            std::this_thread::sleep_for(30ms);
-        }
-        return check();
-    }
-    bool wait_text(const std::u32string& text, std::chrono::milliseconds timeout = 5s) {
-        return wait_for(
-            [&] {
-                for (const std::u32string& r : screen())
-                    if (r.find(text) != std::u32string::npos) return true;
-                return false;
-            },
-            timeout);
-    }
-
-    // The glyphex process in the pane (a child of the pane's shell), 0 when there is none.
-    pid_t glyphex_pid() const {
-        std::string shell = show("#{pane_pid}");
-        std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-        pid_t pid = 0;
-        children >> pid;
-        return pid;
-    }
-
-  private:
-    std::string socket_;
-    bool started_ = false;
-};
-
-std::string binary() {
-    return GLYPHEX_BINARY;
-}
-
-// The pane command: glyphex in a temporary folder with the environment given, and the
-// terminal's modes written down before and after it.
-std::string glyphex_command(const TempDir& dir, const std::string& env = "") {
-    return "cd " + shell_quote(dir.path) + " && ulimit -c 0 && stty -a > before.txt; env " + env +
-           " " + shell_quote(binary()) +
-           " --frontend tty; echo \"EXIT=$?\"; stty -a > after.txt; sleep 60";
-}
-
-#define SKIP_WITHOUT_TTY_FRONTEND()                                                                \
-    do {                                                                                           \
-        if (Tmux::tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";                    \
-    } while (0)
-
 #ifdef GLYPHEX_HAVE_TTY
 #define TTY_TEST(suite, name) TEST(suite, name)
 #else
@@ -172,29 +32,15 @@ std::string glyphex_command(const TempDir& dir, const std::string& env = "") {
     [[maybe_unused]] static void suite##name##_unbuilt()
 #endif
 
-bool menu_shown(const Tmux& t) {
-    auto rows = t.screen();
-    return rows.size() > 24 && rows[14].find(U"Select->") != std::u32string::npos &&
-           rows[24].find(U"GLYPHEX Menu") == 0;
-}
-
-// The character cells of the ATASCII screen in the pane: every second column.
-std::u32string atari_row(const std::u32string& pane_row) {
-    std::u32string out;
-    for (std::size_t c = 0; c < 80; c += 2) out += c < pane_row.size() ? pane_row[c] : U' ';
-    return out;
-}
-
 std::u32string trimmed(std::u32string s) {
     while (!s.empty() && s.back() == U' ') s.pop_back();
     return s;
 }
 
 TTY_TEST(TtyTerminal, MenuShowsInTheAlternateScreenWithTheBiosCursor) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); })) << "no menu";
     EXPECT_EQ(t.show("#{alternate_on}"), "1");
     auto rows = t.screen();
@@ -225,10 +71,9 @@ TEST_P(TtyWayOut, GivesTheTerminalBackAsItWas) {
 #ifndef GLYPHEX_HAVE_TTY
     GTEST_SKIP() << "built without the terminal front end (libtermkey)";
 #endif
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
     ASSERT_EQ(t.show("#{alternate_on}"), "1");
     ASSERT_NE(t.glyphex_pid(), 0);
@@ -346,10 +191,9 @@ std::vector<std::u32string> headless_screen(const std::vector<std::string>& befo
 }
 
 TTY_TEST(TtyTerminal, AtasciiScreenShowsTypedKeysAsTheirAtariGlyphs) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
     t.keys({"a", "F10"});
     ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
@@ -462,10 +306,9 @@ int color_distance(uint32_t a, uint32_t b) {
 }
 
 TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
     t.keys({"F10"});
     ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
@@ -507,10 +350,9 @@ TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
 }
 
 TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
     t.tmux({"resize-window", "-x", "79", "-y", "30"});
     EXPECT_TRUE(t.wait_text(U"at least 80 columns and 25 rows"));
@@ -526,10 +368,9 @@ TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
 }
 
 TTY_TEST(TtyTerminal, DosCommandGetsTheRealTerminalAndGivesItBack) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COMSPEC=/bin/sh"));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
     t.keys({"f"});
     ASSERT_TRUE(t.wait_text(U"DOS Command:"));
@@ -554,61 +395,6 @@ TTY_TEST(TtyTerminal, DosCommandGetsTheRealTerminalAndGivesItBack) {
     EXPECT_EQ(read_file(dir.file("shell.txt")), read_file(dir.file("before.txt")));
 }
 
-// Processor time of a process so far, in clock ticks.
-long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::stringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string f;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::stol(f);
-        if (i == 15) stime = std::stol(f);
-    }
-    return utime + stime;
-}
-
-struct IdlePlace {
-    const char* name;
-    std::vector<std::string> keys;
-};
-class TtyIdle : public ::testing::TestWithParam<IdlePlace> {};
-void PrintTo(const IdlePlace& p, std::ostream* os) {
-    *os << p.name;
-}
-
-TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
-#ifndef GLYPHEX_HAVE_TTY
-    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
-#endif
-    SKIP_WITHOUT_TTY_FRONTEND();
-    TempDir dir;
-    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    for (const std::string& k : GetParam().keys) t.send(k);
-    std::this_thread::sleep_for(500ms);
-    pid_t pid = t.glyphex_pid();
-    ASSERT_NE(pid, 0);
-    auto start = std::chrono::steady_clock::now();
-    long before = cpu_ticks(pid);
-    std::this_thread::sleep_for(4s);
-    long used = cpu_ticks(pid) - before;
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double percent = 100.0 * double(used) / double(sysconf(_SC_CLK_TCK)) / seconds;
-    EXPECT_LT(percent, 1.0) << used << " ticks in " << seconds << " s";
-    EXPECT_FALSE(menu_shown(t) && !GetParam().keys.empty()); // the loop is still up
-}
-
-INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
-                         ::testing::Values(IdlePlace{"Menu", {}},
-                                           IdlePlace{"AtasciiScreen", {"a", "F10", "x"}},
-                                           IdlePlace{"Vt100Screen", {"F10", "x"}}),
-                         [](const ::testing::TestParamInfo<IdlePlace>& info) {
-                             return std::string(info.param.name);
-                         });
-
 struct ColorCase {
     const char* name;
     const char* env;
@@ -623,10 +409,9 @@ TEST_P(TtyColors, TextAttributesShowInTheCgaColours) {
 #ifndef GLYPHEX_HAVE_TTY
     GTEST_SKIP() << "built without the terminal front end (libtermkey)";
 #endif
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, std::string("LANG=C.UTF-8 ") + GetParam().env));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
     auto line = [&](int row) {
         return line_colors(t.tmux({"capture-pane", "-p", "-e", "-S", std::to_string(row), "-E",
@@ -651,76 +436,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ColorCase{"Colors16", "COLORTERM= TERM=xterm", 0}),
     [](const ::testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.name); });
 
-// A dump of plain text plays in the terminal at least at 90% of its headless speed. Each side
-// is timed up to five times and its best run counts, so that other work on the machine does not
-// decide the result; timing stops once the best runs show the speed.
-TTY_TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
-    SKIP_WITHOUT_TTY_FRONTEND();
-#if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "speed is measured in an optimised build without address checking";
-#endif
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "speed is measured in an optimised build without address checking";
-#endif
-#endif
-    TempDir dir;
-    std::string text;
-    uint32_t seed = 12345;
-    const char* letters = "abcdefghijklmnopqrstuvwxyz ABCDEFGH0123456789";
-    for (int i = 0; i < 2000000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        text += letters[(seed >> 16) % 45];
-    }
-    write_file(dir.file("dump.txt"), text + "ENDMARK");
-    const std::string setup = "key a\nkey d\nline dump.txt\nline 0\nkey F10\n";
-    double headless = 1e9, terminal = 1e9;
-    for (int run = 0; run < 5 && !(run >= 2 && headless / terminal >= 0.9); ++run) {
-        write_file(dir.file("script.txt"),
-                   setup + "key Alt-F5\nidle 2000020\nkey F10\nkey Alt-F10\n");
-        auto start = std::chrono::steady_clock::now();
-        ChildResult r =
-            run_program({binary(), "--headless", "--script", "script.txt"}, "", dir.path);
-        headless = std::min(
-            headless,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        ASSERT_EQ(r.status, 0) << r.err;
-
-        Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
-               " --frontend tty; sleep 60");
-        ASSERT_TRUE(t.started());
-        ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-        t.keys({"a", "d"});
-        t.tmux({"send-keys", "-l", "dump.txt"});
-        t.keys({"Enter", "0", "Enter", "F10"});
-        ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
-        std::this_thread::sleep_for(200ms);
-        start = std::chrono::steady_clock::now();
-        t.tmux({"send-keys", "M-F5"});
-        bool ended = false;
-        while (!ended && std::chrono::steady_clock::now() - start < 60s) {
-            std::this_thread::sleep_for(40ms);
-            for (const std::u32string& row : t.screen())
-                if (atari_row(row).find(U"ENDMARK") != std::u32string::npos) ended = true;
-        }
-        ASSERT_TRUE(ended) << "the dump did not end";
-        terminal = std::min(
-            terminal,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    EXPECT_GE(headless / terminal, 0.9)
-        << "headless " << headless << " s, terminal " << terminal << " s";
-    std::printf("dump of 2 MB: headless %.2f s, terminal %.2f s (%.0f%%)\n", headless, terminal,
-                100 * headless / terminal);
-}
-
 // What goes down the line: the bell is the terminal's BEL, and a small change of the screen is
 // sent as that change, not as the whole screen again.
 TTY_TEST(TtyTerminal, BellAndChangesGoToTheTerminalAsFewBytes) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t("sleep 0.3; " + glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     std::string out = dir.file("line.bin");
     t.tmux({"pipe-pane", "-O", "cat >> " + shell_quote(out)});
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
@@ -743,7 +464,6 @@ TTY_TEST(TtyTerminal, BellAndChangesGoToTheTerminalAsFewBytes) {
 }
 
 TTY_TEST(TtyTerminal, EndOfInputEndsTheRun) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -793,10 +513,9 @@ TTY_TEST(TtyTerminal, EndOfInputEndsTheRun) {
 }
 
 TTY_TEST(TtyTerminal, AtasciiInverseShowsTheGlyphInTheCellsColoursExchanged) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
-    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
     t.keys({"a", "F10"});
     ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));

@@ -1,7 +1,8 @@
-// Soak: a dump of random bytes, 100 MB in a normal build, played through each emulation loop
-// of the real glyphex binary (headless) with capture on. The run must end, the capture must
-// hold exactly the bytes that the screen was given, and the peak memory must stay under 16 MB
-// (a dump is streamed, never read into memory).
+// Soak: a dump of random bytes played through each emulation loop of the real glyphex binary
+// (headless) with capture on. The run must end, the capture must hold exactly the bytes that
+// the screen was given, and the peak memory must stay under 16 MB (a dump is streamed, never
+// read into memory). make test plays 8 MB, which a program that read the dump whole would
+// already take past the bound; make soak plays 100 MB (GLYPHEX_SOAK_MB=100).
 #include "atascii/tables.h"
 #include "core/capture.h"
 #include "display/console.h"
@@ -10,6 +11,7 @@
 #include "vt100/encode.h"
 #include "vt100/reset.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,11 +23,26 @@
 
 namespace {
 #ifdef GLYPHEX_SANITIZED
-constexpr std::size_t DUMP_BYTES = 4u << 20; // the checked build is many times slower
+constexpr std::size_t DEFAULT_MB = 4; // the checked build is many times slower
 #else
-constexpr std::size_t DUMP_BYTES = 100u << 20;
+constexpr std::size_t DEFAULT_MB = 8;
 #endif
 constexpr long PEAK_KB = 16 * 1024;
+
+std::size_t dump_megabytes() {
+    const char* mb = std::getenv("GLYPHEX_SOAK_MB");
+    return mb && std::atoi(mb) > 0 ? std::size_t(std::atoi(mb)) : DEFAULT_MB;
+}
+const std::size_t DUMP_BYTES = dump_megabytes() << 20;
+
+// The bound is the program's as users run it: the sanitizers' own bookkeeping takes it past,
+// by a varying amount. The capture is checked byte for byte in every build.
+void expect_peak_within_bound(long peak_kb) {
+    std::printf("peak resident size: %ld KiB\n", peak_kb);
+#ifndef GLYPHEX_SANITIZED
+    EXPECT_LT(peak_kb, PEAK_KB);
+#endif
+}
 
 void write_random_dump(const std::string& path, uint32_t seed) {
     std::mt19937 random(seed);
@@ -107,8 +124,7 @@ TEST(Soak, RandomDumpThroughTheAtasciiLoop) {
     write_random_dump(dir.file("dump.bin"), 1);
     SoakRun run = run_measured(dir, soak_script(true));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_LT(run.peak_kb, PEAK_KB);
-    std::printf("peak resident size: %ld KiB\n", run.peak_kb);
+    expect_peak_within_bound(run.peak_kb);
 
     // What the capture must hold under translation All: line feeds dropped, bit 7 the inverse
     // flag, the rest through ascii_to_atascii with bit 7 again (not on the cursor codes), and
@@ -138,8 +154,7 @@ TEST(Soak, RandomDumpThroughTheAsciiLoop) {
     write_random_dump(dir.file("dump.bin"), 2);
     SoakRun run = run_measured(dir, soak_script(false));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_LT(run.peak_kb, PEAK_KB);
-    std::printf("peak resident size: %ld KiB\n", run.peak_kb);
+    expect_peak_within_bound(run.peak_kb);
 
     // The capture holds every byte fed to the terminal: each dump byte's low 7 bits as a typed
     // key, with the replies that the random stream asks for among them. The same bytes fed

@@ -167,3 +167,18 @@ ChildResult run_glyphex_script(const TempDir& dir, const std::string& script) {
     write_file(dir.file("script.txt"), script);
     return run_program({GLYPHEX_BINARY, "--headless", "--script", "script.txt"}, "", dir.path);
 }
+
+long cpu_ticks(pid_t pid) {
+    std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command name, which is in parentheses: state is field 3, utime 14.
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::atol(f.c_str());
+        if (i == 15) stime = std::atol(f.c_str());
+    }
+    return utime + stime;
+}

@@ -6,6 +6,7 @@
 #include "pc/pc.h"
 #include <deque>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Types the queued keys one at a time, each when the one before has been taken. When the
@@ -70,3 +71,7 @@ ChildResult run_program(const std::vector<std::string>& argv, const std::string&
                         const std::string& cwd = "");
 // Run the real glyphex binary headless on a script written into dir.
 ChildResult run_glyphex_script(const TempDir& dir, const std::string& script);
+
+// Processor time (user and system) that a running process has used so far, in clock ticks;
+// -1 when it cannot be read.
+long cpu_ticks(pid_t pid);

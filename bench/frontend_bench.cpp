@@ -1,0 +1,266 @@
+// The front ends' costs, measured on the real glyphex binary: the processor share of a window
+// and of a terminal left idle, and how fast a dump plays in each against a headless run of the
+// same dump. Each check fails when its bound is not met. These depend on the machine's load,
+// which is why they are benchmarks (make bench) and not tests.
+//
+// Run by hand: build-dir/bench/frontend_bench [Google Test flags]
+#include "frontends/sdl_session.h"
+#include "frontends/tty_session.h"
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#ifdef GLYPHEX_SANITIZED
+#error "the front ends' costs are the optimised build's; the sanitizers say nothing about them"
+#endif
+
+namespace {
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+void pause_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+double seconds_since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+std::string binary() {
+    return GLYPHEX_BINARY;
+}
+
+// One private X server for the window's measures.
+class SdlWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (window_tests_unavailable().empty()) server_ = new XServer;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        std::string why = window_tests_unavailable();
+        ASSERT_EQ(why, "");
+        ASSERT_TRUE(server_ && server_->ok()) << "Xvfb did not start";
+    }
+    static XServer* server_;
+    TempDir dir; // the window's folder
+    TempDir ref; // the headless run's folder
+};
+XServer* SdlWindow::server_ = nullptr;
+
+struct IdleCase {
+    const char* name;
+    std::vector<std::string> keys;
+};
+void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class SdlWindowIdle : public SdlWindow, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(SdlWindowIdle, UsesUnderTwoPercentOfAProcessor) {
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    w.keys(GetParam().keys);
+    pause_ms(1000);
+    long before = w.cpu_ticks();
+    auto start = Clock::now();
+    pause_ms(10000);
+    long used = w.cpu_ticks() - before;
+    double seconds = seconds_since(start);
+    double percent = 100.0 * used / double(sysconf(_SC_CLK_TCK)) / seconds;
+    RecordProperty("idle_cpu_percent", std::to_string(percent));
+    std::printf("idle %s: %.2f%% of one processor\n", GetParam().name, percent);
+    EXPECT_LT(percent, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
+                         ::testing::Values(IdleCase{"MainMenu", {}},
+                                           IdleCase{"AtasciiLoop", {"a", "F10", "x"}},
+                                           IdleCase{"AsciiLoop", {"F10", "x"}}),
+                         [](const ::testing::TestParamInfo<IdleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
+    // Letters, long enough to take a couple of seconds, then a row of digits. Capture is on:
+    // the loop flushes it when the dump is over and nothing else is to be done, so the capture
+    // file reaching the dump's size marks the end.
+    std::string dump;
+    for (int i = 0; dump.size() < 3000000; ++i) dump += char('A' + i % 26);
+    for (int i = 0; i < 40; ++i) dump += char('0' + i % 10);
+    write_file(dir.file("dump.txt"), dump);
+    write_file(ref.file("dump.txt"), dump);
+    std::vector<std::string> to_loop = {"key a d", "line dump.txt", "line 2", "key F10 Alt-F6"};
+    auto headless_script = [&](bool with_dump) {
+        std::vector<std::string> script = to_loop;
+        if (with_dump) script.push_back("key Alt-F5");
+        script.push_back("idle " + std::to_string(dump.size() + 100));
+        return script;
+    };
+    Picture loop, final_picture;
+    TempDir ref2;
+    write_file(ref2.file("dump.txt"), dump);
+    ASSERT_TRUE(headless_picture(ref2, to_loop, loop));
+    // What a headless run costs besides the dump.
+    auto start = Clock::now();
+    ASSERT_TRUE(headless_picture(ref2, headless_script(false), final_picture));
+    double overhead = seconds_since(start);
+
+    // The headless run and the window play the dump at the same time on the same processor,
+    // so that they share it fairly and whatever else the machine is doing slows both alike.
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    struct Unpin {
+        cpu_set_t& all;
+        ~Unpin() { sched_setaffinity(0, sizeof all, &all); }
+    } unpin{all};
+    double best = 0, headless = 0, window = 0;
+    for (int round = 0; round < 4 && best < 0.9; ++round) {
+        std::remove(dir.file("capture.dat").c_str());
+        std::remove(ref.file("capture.dat").c_str());
+        WindowSession w(*server_, dir);
+        ASSERT_TRUE(w.ok()) << w.stderr_text();
+        w.keys({"a", "d"});
+        w.type("dump.txt");
+        w.keys({"Return", "2", "Return", "F10", "alt+F6"});
+        ASSERT_EQ(w.wait_for_picture(loop), "");
+
+        double h = 0;
+        std::thread headless_run([&] {
+            auto t = Clock::now();
+            headless_picture(ref, headless_script(true), final_picture);
+            h = seconds_since(t) - overhead;
+        });
+        auto t = Clock::now();
+        w.keys({"alt+F5"}, 0);
+        struct stat st;
+        while ((stat(dir.file("capture.dat").c_str(), &st) != 0 ||
+                std::size_t(st.st_size) < dump.size()) &&
+               seconds_since(t) < 60)
+            pause_ms(2);
+        double wt = seconds_since(t);
+        headless_run.join();
+        ASSERT_EQ(read_file(ref.file("capture.dat")), dump);
+        ASSERT_GT(h, 0.5) << "the dump is too short to measure";
+        EXPECT_EQ(w.wait_for_picture(final_picture), "");
+        std::printf("round %d: headless %.2f s, window %.2f s\n", round + 1, h, wt);
+        if (h / wt > best) {
+            best = h / wt;
+            headless = h;
+            window = wt;
+        }
+    }
+    RecordProperty("window_speed_ratio", std::to_string(best));
+    std::printf("dump of %zu bytes: headless %.2f s, window %.2f s (%.0f%%)\n", dump.size(),
+                headless, window, 100 * best);
+    EXPECT_GE(best, 0.9);
+}
+
+struct IdlePlace {
+    const char* name;
+    std::vector<std::string> keys;
+};
+class TtyIdle : public ::testing::TestWithParam<IdlePlace> {};
+void PrintTo(const IdlePlace& p, std::ostream* os) {
+    *os << p.name;
+}
+
+TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_FAIL() << "built without the terminal front end (libtermkey)";
+#endif
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started()) << t.why();
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    for (const std::string& k : GetParam().keys) t.send(k);
+    std::this_thread::sleep_for(500ms);
+    pid_t pid = t.glyphex_pid();
+    ASSERT_NE(pid, 0);
+    auto start = std::chrono::steady_clock::now();
+    long before = cpu_ticks(pid);
+    std::this_thread::sleep_for(4s);
+    long used = cpu_ticks(pid) - before;
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double percent = 100.0 * double(used) / double(sysconf(_SC_CLK_TCK)) / seconds;
+    std::printf("idle %s: %.2f%% of one processor\n", GetParam().name, percent);
+    EXPECT_LT(percent, 1.0) << used << " ticks in " << seconds << " s";
+    EXPECT_FALSE(menu_shown(t) && !GetParam().keys.empty()); // the loop is still up
+}
+
+INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
+                         ::testing::Values(IdlePlace{"Menu", {}},
+                                           IdlePlace{"AtasciiScreen", {"a", "F10", "x"}},
+                                           IdlePlace{"Vt100Screen", {"F10", "x"}}),
+                         [](const ::testing::TestParamInfo<IdlePlace>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A dump of plain text plays in the terminal at least at 90% of its headless speed. Each side
+// is timed up to five times and its best run counts, so that other work on the machine does not
+// decide the result; timing stops once the best runs show the speed.
+TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_FAIL() << "built without the terminal front end (libtermkey)";
+#endif
+    TempDir dir;
+    std::string text;
+    uint32_t seed = 12345;
+    const char* letters = "abcdefghijklmnopqrstuvwxyz ABCDEFGH0123456789";
+    for (int i = 0; i < 2000000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += letters[(seed >> 16) % 45];
+    }
+    write_file(dir.file("dump.txt"), text + "ENDMARK");
+    const std::string setup = "key a\nkey d\nline dump.txt\nline 0\nkey F10\n";
+    double headless = 1e9, terminal = 1e9;
+    for (int run = 0; run < 5 && !(run >= 2 && headless / terminal >= 0.9); ++run) {
+        write_file(dir.file("script.txt"),
+                   setup + "key Alt-F5\nidle 2000020\nkey F10\nkey Alt-F10\n");
+        auto start = std::chrono::steady_clock::now();
+        ChildResult r =
+            run_program({binary(), "--headless", "--script", "script.txt"}, "", dir.path);
+        headless = std::min(
+            headless,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
+               " --frontend tty; sleep 60");
+        ASSERT_TRUE(t.started()) << t.why();
+        ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+        t.keys({"a", "d"});
+        t.tmux({"send-keys", "-l", "dump.txt"});
+        t.keys({"Enter", "0", "Enter", "F10"});
+        ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+        std::this_thread::sleep_for(200ms);
+        start = std::chrono::steady_clock::now();
+        t.tmux({"send-keys", "M-F5"});
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() - start < 60s) {
+            std::this_thread::sleep_for(40ms);
+            for (const std::u32string& row : t.screen())
+                if (atari_row(row).find(U"ENDMARK") != std::u32string::npos) ended = true;
+        }
+        ASSERT_TRUE(ended) << "the dump did not end";
+        terminal = std::min(
+            terminal,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    EXPECT_GE(headless / terminal, 0.9)
+        << "headless " << headless << " s, terminal " << terminal << " s";
+    std::printf("dump of 2 MB: headless %.2f s, terminal %.2f s (%.0f%%)\n", headless, terminal,
+                100 * headless / terminal);
+}
+} // namespace
