@@ -27,7 +27,7 @@ constexpr std::size_t DEFAULT_MB = 4; // the checked build is many times slower
 #else
 constexpr std::size_t DEFAULT_MB = 8;
 #endif
-constexpr long PEAK_KB = 16 * 1024;
+[[maybe_unused]] constexpr long PEAK_KB = 16 * 1024;
 
 std::size_t dump_megabytes() {
     const char* mb = std::getenv("GLYPHEX_SOAK_MB");
