@@ -122,7 +122,7 @@ void BM_GlyphBytesDirect(benchmark::State& state) {
         int row = cell / 40, col = cell % 40;
         for (int r = 0; r < 8; ++r) {
             int line = row * 8 + r;
-            uint8_t* p = fb + (line & 1) * 0x2000 + (line >> 1) * 80 + col * 2;
+            uint8_t* p = fb + cga_scan_line(line) + col * 2;
             p[0] = bytes[code][2 * r];
             p[1] = bytes[code][2 * r + 1];
         }

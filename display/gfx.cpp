@@ -1,6 +1,6 @@
 // The graphics layer over the CGA frame buffer of mode 4: 320x200 pixels of 2 bits, four to a
-// byte (leftmost pixel in bits 7-6), even scan lines in the bank at 0x0000 and odd ones in the
-// bank at 0x2000, 80 bytes a scan line. y counts from the bottom of the screen.
+// byte (leftmost pixel in bits 7-6), scan lines laid out as the adapter keeps them
+// (cga_scan_line). y counts from the bottom of the screen.
 #include "display/gfx.h"
 #include "fonts/fonts.h"
 #include "pc/video_bios.h"
@@ -8,7 +8,6 @@
 namespace {
 constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 200;
-constexpr uint16_t ODD_BANK = 0x2000;
 
 // The frame buffer that pixel writes go to, or nullptr when gfx_segment is not the CGA's: no
 // other memory of the PC is modelled, so nothing is drawn then.
@@ -82,7 +81,7 @@ void gfx_set_colors(Glyphex& g, uint8_t palette, uint8_t background) {
 
 uint16_t gfx_pixel_offset(int x, int y) {
     int s = SCREEN_HEIGHT - 1 - y;
-    return uint16_t((s & ~1) * 40 + ((s & 1) ? ODD_BANK : 0) + (x >> 2));
+    return uint16_t(cga_scan_line(s) + std::size_t(x >> 2));
 }
 
 void gfx_plot(Glyphex& g, int x, int y, int colour, uint8_t op) {

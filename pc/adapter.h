@@ -32,6 +32,15 @@ struct VideoAdapter {
     uint64_t generation = 0;
 };
 
+// The graphics modes (4, 5 and 6) keep 200 scan lines of 80 bytes in two banks: the even lines
+// from offset 0, the odd ones from 0x2000.
+constexpr std::size_t CGA_ODD_BANK = 0x2000;
+constexpr std::size_t CGA_LINE_BYTES = 80;
+// Offset of the first byte of scan line 0..199 (counted from the top) in the video memory.
+constexpr std::size_t cga_scan_line(int line) {
+    return std::size_t(line & 1) * CGA_ODD_BANK + std::size_t(line >> 1) * CGA_LINE_BYTES;
+}
+
 // Geometry of a mode as the BIOS sets it up.
 bool mode_is_text(uint8_t mode);
 int mode_columns(uint8_t mode);           // text columns (40 or 80)

@@ -60,7 +60,7 @@ void render_graphics(const VideoAdapter& v, Picture& out) {
         for (int p = 0; p < per_byte; ++p)
             expanded[b][p] = hires ? colors[(b >> (7 - p)) & 1] : colors[(b >> (6 - 2 * p)) & 3];
     for (int s = 0; s < 200; ++s) {
-        const uint8_t* line = v.memory + (s & 1) * 0x2000 + (s >> 1) * 80;
+        const uint8_t* line = v.memory + cga_scan_line(s);
         uint32_t* dst = &out.pixels[std::size_t(s) * out.width];
         for (int b = 0; b < 80; ++b, dst += per_byte)
             std::memcpy(dst, expanded[line[b]], sizeof(uint32_t) * per_byte);

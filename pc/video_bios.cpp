@@ -46,7 +46,7 @@ uint8_t* text_cell(Pc& pc, uint8_t page, int row, int col) {
 
 // Mode 4 and 5: scan line s of 80 bytes, even lines in the first bank, odd in the second.
 uint8_t* scan_line(Pc& pc, int s) {
-    return &pc.video.memory[(s & 1) * 0x2000 + (s >> 1) * 80];
+    return &pc.video.memory[cga_scan_line(s)];
 }
 bool mode_is_hires(uint8_t mode) {
     return mode == 6;

@@ -38,7 +38,7 @@ CellReading read_mode4_cell(const VideoAdapter& v, int row, int col) {
     int count[4] = {};
     for (int y = 0; y < 8; ++y) {
         int s = row * 8 + y;
-        const uint8_t* line = v.memory + (s & 1) * 0x2000 + (s >> 1) * 80 + col * 2;
+        const uint8_t* line = v.memory + cga_scan_line(s) + col * 2;
         for (int x = 0; x < 8; ++x) {
             uint8_t p = (line[x / 4] >> (6 - 2 * (x % 4))) & 3;
             pixels[y][x] = p;

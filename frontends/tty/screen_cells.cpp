@@ -104,7 +104,7 @@ void read_hires(const VideoAdapter& v, TtyPicture& out) {
             uint8_t rows[8];
             for (int y = 0; y < 8; ++y) {
                 int s = row * 8 + y;
-                rows[y] = v.memory[(s & 1) * 0x2000 + (s >> 1) * 80 + col];
+                rows[y] = v.memory[cga_scan_line(s) + col];
             }
             out.at(row, col) = TtyCell{quadrants_of(rows, 0, 8), fg, 0, false};
         }
@@ -141,8 +141,7 @@ void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
             uint8_t bytes[16];
             for (int y = 0; y < 8; ++y) {
                 int s = row * 8 + y;
-                std::memcpy(bytes + 2 * y, v.memory + (s & 1) * 0x2000 + (s >> 1) * 80 + col * 2,
-                            2);
+                std::memcpy(bytes + 2 * y, v.memory + cga_scan_line(s) + col * 2, 2);
             }
             if (!c.valid || std::memcmp(bytes, c.bytes, sizeof bytes) != 0) {
                 read_mode4_cell_pair(v, row, col, c.left, c.right);
