@@ -63,7 +63,7 @@ void printable(Glyphex& g, uint8_t c) {
     // The scroll deferred from a wrap off the bottom row (or a caller's cursor below it).
     if (row_of(g) > bottom) {
         row_of(g) = int16_t(bottom);
-        set_cursor(g, row_of(g), col_of(g));
+        set_bios_cursor(g, row_of(g), col_of(g));
         atascii_scroll_up(g, top, bottom);
     }
     if (c == ATASCII_EOL) {
@@ -114,7 +114,7 @@ void clear_screen_code(Glyphex& g) {
 void backspace(Glyphex& g) {
     if (col_of(g) <= 0) return;
     --col_of(g);
-    set_cursor(g, row_of(g), col_of(g));
+    set_bios_cursor(g, row_of(g), col_of(g));
     printable(g, SPACE);
     --col_of(g);
     cursor_move(g, row_of(g), col_of(g));
@@ -159,7 +159,7 @@ void set_tab_stop(Glyphex& g) {
 
 void bell(Glyphex& g) {
     dos_putc(g.pc, 7);
-    set_cursor(g, row_of(g), col_of(g));
+    set_bios_cursor(g, row_of(g), col_of(g));
 }
 
 // The characters right of the cursor move one cell left; a heart moved so becomes a space.
@@ -192,7 +192,7 @@ void insert_character(Glyphex& g) {
         cell_put(g, g.atascii.cells[row][i - 1], 3, 0);
     }
     col_of(g) = int16_t(s);
-    set_cursor(g, row, s);
+    set_bios_cursor(g, row, s);
     cell_put(g, SPACE, 3, 0);
     cursor_show(g, row, s);
 }

@@ -137,7 +137,7 @@ void atascii_clear(Glyphex& g) {
     for (int r = 0; r < ATASCII_ROWS; ++r) row_clear(g, r);
     g.term.cursor_row = 0;
     g.term.cursor_col = 0;
-    set_cursor(g, 0, 0);
+    set_bios_cursor(g, 0, 0);
     cursor_move(g, 0, 0);
 }
 
@@ -183,12 +183,12 @@ void atascii_blank_to_margin(Glyphex& g, int set_colour, int clear_colour) {
     int start = g.term.cursor_col;
     if (row < 0 || row >= ATASCII_ROWS || start < 0 || start >= ATASCII_COLUMNS) return;
     for (int col = start; col <= atascii_last_column(g); ++col) {
-        set_cursor(g, row, col);
+        set_bios_cursor(g, row, col);
         atascii_forget_cursor_over(g, row, col);
         g.term.cursor_col = int16_t(col);
         cell_put(g, SPACE, set_colour, clear_colour);
     }
     g.term.cursor_col = int16_t(start);
     g.atascii.row_end[row] = int16_t(start);
-    set_cursor(g, row, start);
+    set_bios_cursor(g, row, start);
 }

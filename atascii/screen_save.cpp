@@ -12,14 +12,14 @@ void screen_save(Glyphex& g) {
         int16_t saved_row = g.term.cursor_row, saved_col = g.term.cursor_col;
         g.term.cursor_row = ATASCII_STATUS_ROW;
         g.term.cursor_col = 0;
-        set_cursor(g, ATASCII_STATUS_ROW, 0);
+        set_bios_cursor(g, ATASCII_STATUS_ROW, 0);
         atascii_blank_to_margin(g, 1, 1);
         dos_putc(g.pc, 7);
-        set_cursor(g, ATASCII_STATUS_ROW, 0);
+        set_bios_cursor(g, ATASCII_STATUS_ROW, 0);
         gfx_draw_text(g, 0, 7, "Could not open screen file ", 0, 1, ROP_REPLACE);
         g.term.cursor_row = saved_row;
         g.term.cursor_col = saved_col;
-        set_cursor(g, saved_row, saved_col);
+        set_bios_cursor(g, saved_row, saved_col);
         return;
     }
     uint8_t row[ATASCII_COLUMNS + 1];

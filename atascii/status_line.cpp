@@ -12,7 +12,7 @@ constexpr int CAPTURE_TEXT_X = 215;
 void cursor_to(Glyphex& g, int row, int col) {
     g.term.cursor_row = int16_t(row);
     g.term.cursor_col = int16_t(col);
-    set_cursor(g, row, col);
+    set_bios_cursor(g, row, col);
 }
 } // namespace
 

@@ -9,8 +9,18 @@ void read_video_state(Glyphex& g) {
     g.console.text_attribute = (s.mode < 4 || s.mode == 7) ? 7 : 0;
 }
 
-void set_cursor(Glyphex& g, int row, int col) {
+void set_bios_cursor(Glyphex& g, int row, int col) {
     bios_set_cursor(g.pc, g.console.display_page, uint8_t(row), uint8_t(col));
+}
+
+void place_cursor(Glyphex& g) {
+    set_bios_cursor(g, g.term.cursor_row, g.term.cursor_col);
+}
+
+void move_cursor(Glyphex& g, int row, int col) {
+    g.term.cursor_row = int16_t(row);
+    g.term.cursor_col = int16_t(col);
+    place_cursor(g);
 }
 
 uint16_t read_cursor(Glyphex& g) {

@@ -5,7 +5,14 @@
 #include <cstdint>
 
 void read_video_state(Glyphex& g);
-void set_cursor(Glyphex& g, int row, int col);
+// The cursor has two homes: the shared cursor of the record (term.cursor_row and cursor_col),
+// which the menus and both emulations keep, and the BIOS cursor that the screen shows.
+// Move only the BIOS cursor of the display page to (row, col).
+void set_bios_cursor(Glyphex& g, int row, int col);
+// Move the BIOS cursor to where the shared cursor is.
+void place_cursor(Glyphex& g);
+// Move the shared cursor and the BIOS cursor to (row, col).
+void move_cursor(Glyphex& g, int row, int col);
 // Row in the high byte, column in the low byte.
 uint16_t read_cursor(Glyphex& g);
 void clear_screen(Glyphex& g);

@@ -17,7 +17,7 @@ using LoopCommand = void (*)(Glyphex& g);
 void home(Glyphex& g) {
     g.term.cursor_row = 0;
     g.term.cursor_col = 0;
-    set_cursor(g, 0, 0);
+    set_bios_cursor(g, 0, 0);
 }
 
 void toggle(int16_t& flag) {

@@ -24,13 +24,13 @@ constexpr int PROMPT_ROW = 22;
 constexpr int FIELD_WIDTH = 11;
 
 void blank_prompt_line(Glyphex& g) {
-    set_cursor(g, PROMPT_ROW, 0);
+    set_bios_cursor(g, PROMPT_ROW, 0);
     clear_to_eol(g);
-    set_cursor(g, PROMPT_ROW, 1);
+    set_bios_cursor(g, PROMPT_ROW, 1);
 }
 
 void show_speed(Glyphex& g) {
-    set_cursor(g, SPEED_ROW, SPEED_COL);
+    set_bios_cursor(g, SPEED_ROW, SPEED_COL);
     printf_out(g, "%u MHz>   ", unsigned(g.settings.cpu_mhz));
 }
 } // namespace
@@ -115,17 +115,17 @@ void draw_config_menu(Glyphex& g) {
     gfx_set_colors(g, 1, 5);
     clear_screen(g);
     draw_title_line(g);
-    set_cursor(g, 1, 0);
+    set_bios_cursor(g, 1, 0);
     print(g, "            -------------- Configuration Menu ---------------\n\n");
     print(g, "\n");
     print(g, "\n");
     print(g, " L\tLoad Cfg file <           >\tM\tCPU speed <   MHz>\n");
     print(g, "                \t\t\tS\tSave Cfg file <           >\n");
     print(g, "                   \t\t\tF10\tMain Menu\n");
-    set_cursor(g, 5, 23);
+    set_bios_cursor(g, 5, 23);
     print_field(g, g.settings.config_name, FIELD_WIDTH);
     show_speed(g);
-    set_cursor(g, 6, 63);
+    set_bios_cursor(g, 6, 63);
     print_field(g, g.settings.config_name, FIELD_WIDTH);
     show_select_prompt(g);
 }

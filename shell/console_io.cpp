@@ -4,12 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-void move_to(Glyphex& g, int row, int col) {
-    g.term.cursor_row = int16_t(row);
-    g.term.cursor_col = int16_t(col);
-    set_cursor(g, row, col);
-}
-
 void print(Glyphex& g, const char* text) {
     dos_write(g.pc, text);
 }

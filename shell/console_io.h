@@ -1,12 +1,10 @@
 #pragma once
-// What the menus use of standard input and output: moving the shared cursor, text and
-// answers through the DOS console, and the number rule for answers.
+// What the menus use of standard input and output: text and answers through the DOS console,
+// and the number rule for answers.
 #include "core/glyphex.h"
 #include <cstddef>
 #include <cstdint>
 
-// Move the shared cursor and the BIOS cursor to (row, col).
-void move_to(Glyphex& g, int row, int col);
 void print(Glyphex& g, const char* text);
 void printf_out(Glyphex& g, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Ring the bell by writing BEL to standard output.

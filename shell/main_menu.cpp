@@ -17,9 +17,9 @@ constexpr int PROMPT_ROW = 14;
 constexpr uint8_t TITLE_ATTRIBUTE = 0x70;
 
 void blank_prompt_row(Glyphex& g) {
-    move_to(g, PROMPT_ROW, 0);
+    move_cursor(g, PROMPT_ROW, 0);
     clear_to_eol(g);
-    move_to(g, PROMPT_ROW, 0);
+    move_cursor(g, PROMPT_ROW, 0);
 }
 
 const char* mode_label(Glyphex& g) {
@@ -39,7 +39,7 @@ void toggle(int16_t& flag) {
 
 void command_mode(Glyphex& g) {
     toggle(g.settings.atascii_mode);
-    move_to(g, 3, 31);
+    move_cursor(g, 3, 31);
     print(g, mode_label(g));
 }
 
@@ -51,7 +51,7 @@ void ask_name_and_translation(Glyphex& g, const char* name_prompt, char* name, i
     blank_prompt_row(g);
     print(g, name_prompt);
     read_answer(g, name, NAME_SIZE);
-    move_to(g, row, col);
+    move_cursor(g, row, col);
     print_field(g, name, 11);
     blank_prompt_row(g);
     print(g, translation_prompt);
@@ -83,7 +83,7 @@ void command_dos(Glyphex& g) {
 void command_help(Glyphex& g) {
     clear_screen(g);
     draw_title_line(g);
-    move_to(g, 1, 0);
+    move_cursor(g, 1, 0);
     show_help(g);
     hit_return(g);
     draw_main_menu(g);
@@ -93,7 +93,7 @@ void command_screen_file(Glyphex& g) {
     blank_prompt_row(g);
     print(g, " Screen File ? ");
     read_answer(g, g.settings.screen_name, NAME_SIZE);
-    move_to(g, 5, 62);
+    move_cursor(g, 5, 62);
     print_field(g, g.settings.screen_name, 11);
     blank_prompt_row(g);
 }
@@ -109,14 +109,14 @@ void command_delay(Glyphex& g) {
     print(g, "Delay between dump characters in msec: ");
     read_answer(g, answer, sizeof answer);
     g.settings.dump_delay_ms = uint16_t(answer_number(answer));
-    move_to(g, 6, 0);
+    move_cursor(g, 6, 0);
     print(g, " V\t Configuration Menu\t\t  ");
     printf_out(g, "X\t Dump Delay <%u msec>    \n", unsigned(g.settings.dump_delay_ms));
 }
 
 void command_graphics_cursor(Glyphex& g) {
     toggle(g.settings.graphics_cursor);
-    move_to(g, 7, 33);
+    move_cursor(g, 7, 33);
     print(g, g.settings.graphics_cursor == 1 ? "ON " : "OFF");
 }
 
@@ -132,7 +132,7 @@ void command_emulation(Glyphex& g) {
 void command_shell(Glyphex& g) {
     dos_run_shell(g.pc);
     draw_title_line(g);
-    move_to(g, 23, 0);
+    move_cursor(g, 23, 0);
     draw_main_menu(g);
 }
 
@@ -147,11 +147,11 @@ void print_field(Glyphex& g, const char* text, int width) {
 void draw_title_line(Glyphex& g) {
     uint8_t saved = g.console.text_attribute;
     g.console.text_attribute = TITLE_ATTRIBUTE;
-    set_cursor(g, 24, 0);
+    set_bios_cursor(g, 24, 0);
     clear_to_eol(g);
-    set_cursor(g, 24, 0);
+    set_bios_cursor(g, 24, 0);
     write_string(g, TITLE_ATTRIBUTE, "GLYPHEX Menu");
-    set_cursor(g, 24, 66);
+    set_bios_cursor(g, 24, 66);
     write_string(g, TITLE_ATTRIBUTE, mode_label(g));
     g.console.text_attribute = saved;
 }
@@ -160,7 +160,7 @@ void draw_main_menu(Glyphex& g) {
     gfx_set_colors(g, 1, 5);
     clear_screen(g);
     draw_title_line(g);
-    move_to(g, 1, 0);
+    move_cursor(g, 1, 0);
     print(g, "\t\t--  GLYPHEX Version 0.0A --\n \n");
     print(g, " A\t Toggle ASCII/ATASCII <       >   C\t Capture File <");
     print(g, "           >\n");
@@ -172,26 +172,26 @@ void draw_main_menu(Glyphex& g) {
     print(g, " F3\t Toggle Graphics Cursor <   >\t  F10\t Edit Mode\n");
     print(g, " <Alt>F9\tSpawn DOS\n");
     print(g, " <Alt>F10 Exit to DOS\n\n\n");
-    move_to(g, 3, 31);
+    move_cursor(g, 3, 31);
     print(g, mode_label(g));
-    move_to(g, 3, 63);
+    move_cursor(g, 3, 63);
     print_field(g, g.settings.capture_name, 11);
-    move_to(g, 4, 20);
+    move_cursor(g, 4, 20);
     print_field(g, g.settings.dump_name, 11);
-    move_to(g, 5, 62);
+    move_cursor(g, 5, 62);
     print_field(g, g.settings.screen_name, 11);
-    move_to(g, 7, 33);
+    move_cursor(g, 7, 33);
     print(g, g.settings.graphics_cursor == 1 ? "ON " : "OFF");
-    move_to(g, PROMPT_ROW, 0);
+    move_cursor(g, PROMPT_ROW, 0);
     print(g, " Select->");
 }
 
 void show_select_prompt(Glyphex& g) {
-    move_to(g, 21, 0);
+    move_cursor(g, 21, 0);
     clear_to_eol(g);
-    move_to(g, 22, 0);
+    move_cursor(g, 22, 0);
     clear_to_eol(g);
-    move_to(g, 22, 0);
+    move_cursor(g, 22, 0);
     print(g, " Select-> ");
 }
 

@@ -38,7 +38,7 @@ int glyphex_run(Glyphex& g) {
     print_banner(g);
     read_video_state(g);
     draw_title_line(g);
-    set_cursor(g, 23, 0);
+    set_bios_cursor(g, 23, 0);
     vt_startup(g);
     // The ATASCII screen is cleared once in graphics mode; the text mode is back for the menu.
     gfx_set_mode(g, 4);

@@ -16,16 +16,6 @@ constexpr int SCREEN_CELLS = 24 * 80;
 
 using VtAction = void (*)(Glyphex&);
 
-void place_cursor(Glyphex& g) {
-    set_cursor(g, g.term.cursor_row, g.term.cursor_col);
-}
-
-void move_cursor(Glyphex& g, int row, int col) {
-    g.term.cursor_row = int16_t(row);
-    g.term.cursor_col = int16_t(col);
-    place_cursor(g);
-}
-
 // Spaces in text_attribute over the rectangle; the console cursor stays.
 void blank(Glyphex& g, int top, int left, int bottom, int right) {
     scroll_up(g, 0, top, left, bottom, right);
@@ -313,7 +303,7 @@ void vt_identify(Glyphex& g) {
 }
 
 void vt_decaln(Glyphex& g) {
-    set_cursor(g, 0, 0);
+    set_bios_cursor(g, 0, 0);
     for (int i = 0; i < SCREEN_CELLS; ++i) write_char(g, g.console.text_attribute, 'E');
     place_cursor(g);
 }

@@ -17,10 +17,6 @@ constexpr uint8_t CAN = 24, SUB = 26, ESC = 27, DEL = 127;
 using VtAction = void (*)(Glyphex&);
 using StateHandler = void (*)(Glyphex&, uint8_t);
 
-void place_cursor(Glyphex& g) {
-    set_cursor(g, g.term.cursor_row, g.term.cursor_col);
-}
-
 void no_effect(Glyphex&) {}
 void keypad_application(Glyphex& g) {
     g.vt.keypad_app = 1;

@@ -33,5 +33,5 @@ void vt_startup(Glyphex& g) {
     vt_reset(g);
     for (int16_t& p : g.vt.params) p = 0;
     g.vt.param_index = 0;
-    set_cursor(g, g.term.cursor_row, g.term.cursor_col);
+    set_bios_cursor(g, g.term.cursor_row, g.term.cursor_col);
 }

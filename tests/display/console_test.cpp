@@ -37,26 +37,26 @@ TEST(ConsoleState, ReadVideoStateByStartupMode) {
 }
 
 TEST_F(ConsoleTest, ReadCursorPacksRowAndColumn) {
-    set_cursor(m.g, 24, 79);
+    set_bios_cursor(m.g, 24, 79);
     EXPECT_EQ(read_cursor(m.g), 24 * 256 + 79);
 }
 
 TEST_F(ConsoleTest, WriteCharAdvancesWrapsAndScrollsOnlyFromRow24) {
-    set_cursor(m.g, 10, 79);
+    set_bios_cursor(m.g, 10, 79);
     write_char(m.g, 0x1F, 'a');
     EXPECT_EQ(cursor(), std::make_pair(11, 0));
     EXPECT_EQ(m.attr_at(10, 79), 0x1F);
-    set_cursor(m.g, 23, 79);
+    set_bios_cursor(m.g, 23, 79);
     write_char(m.g, 7, 'b');
     EXPECT_EQ(cursor(), std::make_pair(24, 0));
     EXPECT_EQ(m.char_at(23, 79), 'b');
 
     for (int r = 0; r < 25; ++r) {
-        set_cursor(m.g, r, 0);
+        set_bios_cursor(m.g, r, 0);
         write_char(m.g, 7, 'A' + r);
     }
     m.g.console.text_attribute = 0x17;
-    set_cursor(m.g, 24, 79);
+    set_bios_cursor(m.g, 24, 79);
     write_char(m.g, 0x70, 'z');
     EXPECT_EQ(cursor(), std::make_pair(23, 0));
     EXPECT_EQ(m.char_at(0, 0), 'B'); // rows 1..23 moved up
@@ -68,7 +68,7 @@ TEST_F(ConsoleTest, WriteCharAdvancesWrapsAndScrollsOnlyFromRow24) {
 }
 
 TEST_F(ConsoleTest, A1920CharacterTextFillsTheWorkingAreaWithoutScrolling) {
-    set_cursor(m.g, 0, 0);
+    set_bios_cursor(m.g, 0, 0);
     std::string text;
     for (int i = 0; i < 1920; ++i) text += char('a' + i % 26);
     write_string(m.g, 7, text.c_str());
@@ -80,12 +80,12 @@ TEST_F(ConsoleTest, A1920CharacterTextFillsTheWorkingAreaWithoutScrolling) {
 TEST_F(ConsoleTest, ClearToEolFromTheCursorAndNothingMoves) {
     for (int c = 0; c < 80; ++c) m.pc.video.memory[(5 * 80 + c) * 2] = 'x';
     m.g.console.text_attribute = 0x70;
-    set_cursor(m.g, 5, 79);
+    set_bios_cursor(m.g, 5, 79);
     clear_to_eol(m.g);
     EXPECT_EQ(m.row_text(5), std::string(79, 'x') + " ");
     EXPECT_EQ(m.attr_at(5, 79), 0x70);
     EXPECT_EQ(m.attr_at(5, 78), 0x07);
-    set_cursor(m.g, 5, 0);
+    set_bios_cursor(m.g, 5, 0);
     clear_to_eol(m.g);
     EXPECT_EQ(m.row_text(5), std::string(80, ' '));
     EXPECT_EQ(m.row_text(6), std::string(80, ' '));
@@ -94,7 +94,7 @@ TEST_F(ConsoleTest, ClearToEolFromTheCursorAndNothingMoves) {
 
 TEST_F(ConsoleTest, ClearScreenKeepsTheCursorAndEmptyStringsWriteNothing) {
     write_string(m.g, 7, "hello");
-    set_cursor(m.g, 12, 34);
+    set_bios_cursor(m.g, 12, 34);
     m.g.console.text_attribute = 0x1F;
     clear_screen(m.g);
     EXPECT_EQ(cursor(), std::make_pair(12, 34));

@@ -34,7 +34,7 @@ struct AsciiLoop : TestMachine {
 TEST(AsciiLoop, SetUpClearsTheScreenDrawsTheStatusLineAndEndsOnF10) {
     AsciiLoop m;
     for (int r = 0; r < 25; ++r) {
-        set_cursor(m.g, r, 0);
+        set_bios_cursor(m.g, r, 0);
         write_string(m.g, 7, "old");
     }
     m.type("hi");

@@ -311,7 +311,7 @@ TEST(VtControl, SaveAndRestoreTheCursorAndAttribute) {
 
 TEST(VtControl, AlignmentPatternFillsTheWorkingArea) {
     VtScreen s;
-    set_cursor(s.g, 24, 0);
+    set_bios_cursor(s.g, 24, 0);
     write_string(s.g, 0x70, "status");
     s.feed(ESC + "[5;6H" + ESC + "#8");
     for (int r = 0; r < 24; ++r) EXPECT_EQ(s.line(r), row_of('E')) << r;

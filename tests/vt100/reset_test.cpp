@@ -25,7 +25,7 @@ TEST(VtReset, SetsModesTabStopsAndTakesTheCursorFromTheConsole) {
     g.vt.saved_row = 5;
     g.vt.parser_state = VT_CSI;
     g.console.text_attribute = 0x1E;
-    set_cursor(g, 4, 9);
+    set_bios_cursor(g, 4, 9);
     vt_reset(g);
     EXPECT_EQ(stops(g), (std::vector<int>{7, 15, 23, 31, 39, 47, 55, 63, 71, 79}));
     EXPECT_EQ(g.term.cursor_row, 4);
@@ -60,7 +60,7 @@ TEST(VtStartup, ClearsParamsAndPlacesTheCursorWhereItWasRead) {
     bios_set_mode(m.pc, 3);
     m.g.vt.params[5] = 7;
     m.g.vt.param_index = 3;
-    set_cursor(m.g, 23, 0);
+    set_bios_cursor(m.g, 23, 0);
     vt_startup(m.g);
     for (int16_t p : m.g.vt.params) EXPECT_EQ(p, 0);
     EXPECT_EQ(m.g.vt.param_index, 0);

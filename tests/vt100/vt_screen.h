@@ -12,7 +12,7 @@
 struct VtScreen : TestMachine {
     VtScreen() {
         bios_set_mode(pc, 3);
-        set_cursor(g, 0, 0);
+        set_bios_cursor(g, 0, 0);
         vt_startup(g);
     }
     void feed(std::string_view bytes) {
