@@ -5,10 +5,10 @@
 //
 // Every cell operation stays inside rows 0..24 and columns 0..39: a cursor that a caller left
 // outside that range is brought back into it before any cell is touched.
+#include "atascii/tables.h"
 #include "core/glyphex.h"
 #include <cstdint>
 
-constexpr uint8_t ATASCII_EOL = 0x9B;
 constexpr uint8_t ATASCII_STATUS_ROW = 24;
 
 // One ATASCII code: written to the capture stream when capture is on (by the translation

@@ -6,6 +6,9 @@
 #include "core/translation_mode.h"
 #include <cstdint>
 
+// The ATASCII end of line, which the line-end translation exchanges with CR LF.
+constexpr uint8_t ATASCII_EOL = 0x9B;
+
 extern const uint8_t atascii_to_ascii[256];
 extern const uint8_t ascii_to_atascii[256];
 

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr uint8_t ATASCII_EOL = 0x9B;
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
 
