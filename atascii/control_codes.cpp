@@ -151,10 +151,10 @@ void insert_line(Glyphex& g) {
 }
 
 void clear_tab_stop(Glyphex& g) {
-    g.term.tab_stops[col_of(g)] = 0;
+    set_tab_stop_at_cursor(g.term, 0);
 }
 void set_tab_stop(Glyphex& g) {
-    g.term.tab_stops[col_of(g)] = 1;
+    set_tab_stop_at_cursor(g.term, 1);
 }
 
 void bell(Glyphex& g) {

@@ -11,6 +11,11 @@ struct Pc;
 
 constexpr int NAME_SIZE = 100; // name buffers: at most 99 characters and the NUL
 
+// A 16-bit flag counts as on only when it is 1; a toggle makes any other value 1, and 1 zero.
+inline void toggle_flag(int16_t& flag) {
+    flag = flag == 1 ? 0 : 1;
+}
+
 struct Settings {
     int16_t atascii_mode = 0; // 1 ATASCII mode, otherwise ASCII (VT100)
     char capture_name[NAME_SIZE] = "capture.dat";
@@ -48,6 +53,11 @@ struct TerminalState {
     int16_t inverse = 0;
     int16_t graphics_screen = 0;
 };
+
+// Set (1) or clear (0) the tab stop at the cursor column; a column outside 0..79 has none.
+inline void set_tab_stop_at_cursor(TerminalState& t, int16_t value) {
+    if (t.cursor_col >= 0 && t.cursor_col < TAB_COLUMNS) t.tab_stops[t.cursor_col] = value;
+}
 
 // The console globals of the text primitives.
 struct Console {

@@ -20,28 +20,22 @@ void home(Glyphex& g) {
     set_bios_cursor(g, 0, 0);
 }
 
-void toggle(int16_t& flag) {
-    flag = flag == 1 ? 0 : 1;
-}
-
 void report_dump_failure(Glyphex& g) {
     dos_write(g.pc, "could not open dump file\n");
 }
 
 void toggle_inverse(Glyphex& g) {
-    toggle(g.term.inverse);
+    toggle_flag(g.term.inverse);
 }
 // Only the flag: the menu shows it; the VT100 screen has no block cursor.
 void toggle_graphics_cursor(Glyphex& g) {
-    toggle(g.settings.graphics_cursor);
+    toggle_flag(g.settings.graphics_cursor);
 }
 void set_tab_stop(Glyphex& g) {
-    if (g.term.cursor_col >= 0 && g.term.cursor_col < TAB_COLUMNS)
-        g.term.tab_stops[g.term.cursor_col] = 1;
+    set_tab_stop_at_cursor(g.term, 1);
 }
 void clear_tab_stop(Glyphex& g) {
-    if (g.term.cursor_col >= 0 && g.term.cursor_col < TAB_COLUMNS)
-        g.term.tab_stops[g.term.cursor_col] = 0;
+    set_tab_stop_at_cursor(g.term, 0);
 }
 void hold_screen(Glyphex& g) {
     wait_key(g);

@@ -14,10 +14,6 @@ constexpr uint8_t LINE_FEED = 10;
 constexpr uint8_t CARRIAGE_RETURN = 13;
 constexpr const char* DUMP_REPORT = "could not open dump file";
 
-void toggle(int16_t& flag) {
-    flag = flag == 1 ? 0 : 1;
-}
-
 // How a dump byte reaches the screen, by translation. Each returns false for a dropped byte
 // (no delay follows it).
 bool feed_none(Glyphex& g, uint8_t byte) {
@@ -41,7 +37,7 @@ constexpr DumpFeed DUMP_FEEDS[] = {feed_none, feed_cr_lf, feed_all}; // by Trans
 
 // The commands of the key step; every other key is typed onto the screen.
 void command_inverse(Glyphex& g) {
-    toggle(g.term.inverse);
+    toggle_flag(g.term.inverse);
 }
 void command_cursor(Glyphex& g) {
     if (g.settings.graphics_cursor == 1) {
@@ -52,15 +48,11 @@ void command_cursor(Glyphex& g) {
         cursor_move(g, g.term.cursor_row, g.term.cursor_col);
     }
 }
-void set_tab_stop(Glyphex& g, int16_t value) {
-    int col = g.term.cursor_col;
-    if (col >= 0 && col < TAB_COLUMNS) g.term.tab_stops[col] = value;
-}
 void command_set_tab(Glyphex& g) {
-    set_tab_stop(g, 1);
+    set_tab_stop_at_cursor(g.term, 1);
 }
 void command_clear_tab(Glyphex& g) {
-    set_tab_stop(g, 0);
+    set_tab_stop_at_cursor(g.term, 0);
 }
 void command_hold(Glyphex& g) {
     flush_capture(g); // the loop waits for a key with nothing to do

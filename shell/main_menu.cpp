@@ -33,12 +33,8 @@ void set_translation(Glyphex& g, const char* answer) {
     g.settings.translation = TranslationMode(value);
 }
 
-void toggle(int16_t& flag) {
-    flag = flag == 1 ? 0 : 1;
-}
-
 void command_mode(Glyphex& g) {
-    toggle(g.settings.atascii_mode);
+    toggle_flag(g.settings.atascii_mode);
     move_cursor(g, 3, 31);
     print(g, mode_label(g));
 }
@@ -115,7 +111,7 @@ void command_delay(Glyphex& g) {
 }
 
 void command_graphics_cursor(Glyphex& g) {
-    toggle(g.settings.graphics_cursor);
+    toggle_flag(g.settings.graphics_cursor);
     move_cursor(g, 7, 33);
     print(g, g.settings.graphics_cursor == 1 ? "ON " : "OFF");
 }
@@ -264,10 +260,10 @@ void main_menu(Glyphex& g) {
             command_graphics_cursor(g);
             break;
         case uint8_t(KEY_F5):
-            g.term.tab_stops[g.term.cursor_col % TAB_COLUMNS] = 1;
+            set_tab_stop_at_cursor(g.term, 1);
             break;
         case uint8_t(KEY_F6):
-            g.term.tab_stops[g.term.cursor_col % TAB_COLUMNS] = 0;
+            set_tab_stop_at_cursor(g.term, 0);
             break;
         case uint8_t(KEY_F10):
             command_emulation(g);

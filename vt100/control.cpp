@@ -49,11 +49,6 @@ int zero_based(int16_t& param) {
     return v;
 }
 
-void set_tab_stop(Glyphex& g, int16_t value) {
-    int col = g.term.cursor_col;
-    if (col >= 0 && col < TAB_COLUMNS) g.term.tab_stops[col] = value;
-}
-
 // Modes of SM and RM; '?' is skipped by the parser, so DEC private numbers share the table.
 void cursor_keys_application(Glyphex& g) {
     g.vt.cursor_keys_app = 1;
@@ -228,11 +223,11 @@ void vt_ri(Glyphex& g) {
 }
 
 void vt_hts(Glyphex& g) {
-    set_tab_stop(g, 1);
+    set_tab_stop_at_cursor(g.term, 1);
 }
 
 void vt_tbc(Glyphex& g) {
-    if (g.vt.params[0] == 0) set_tab_stop(g, 0);
+    if (g.vt.params[0] == 0) set_tab_stop_at_cursor(g.term, 0);
     if (g.vt.params[0] == 3)
         for (int16_t& stop : g.term.tab_stops) stop = 0;
 }
