@@ -23,7 +23,8 @@ constexpr int SPEED_ROW = 5, SPEED_COL = 59;
 constexpr int PROMPT_ROW = 22;
 constexpr int FIELD_WIDTH = 11;
 
-void blank_prompt_line(Glyphex& g) {
+// The configuration menu's prompt: row 22 blanked, the BIOS cursor at its column 1.
+void blank_config_prompt(Glyphex& g) {
     set_bios_cursor(g, PROMPT_ROW, 0);
     clear_to_eol(g);
     set_bios_cursor(g, PROMPT_ROW, 1);
@@ -93,7 +94,7 @@ void load_default_config(Glyphex& g) {
 
 FILE* ask_config_file(Glyphex& g, const char* mode) {
     char answer[NAME_SIZE];
-    blank_prompt_line(g);
+    blank_config_prompt(g);
     printf_out(g, "Configuration filename? <%s> ", g.settings.config_name);
     read_answer(g, answer, sizeof answer);
     if (answer[0]) std::memcpy(g.settings.config_name, answer, sizeof answer);
@@ -104,7 +105,7 @@ FILE* ask_config_file(Glyphex& g, const char* mode) {
 
 void speed_prompt(Glyphex& g) {
     char answer[SPEED_ANSWER_SIZE];
-    blank_prompt_line(g);
+    blank_config_prompt(g);
     print(g, "Processor Speed in MHz: ");
     read_answer(g, answer, sizeof answer);
     g.settings.cpu_mhz = uint16_t(answer_number(answer));

@@ -16,7 +16,8 @@ constexpr int SHORT_BUFFER_SIZE = 10;
 constexpr int PROMPT_ROW = 14;
 constexpr uint8_t TITLE_ATTRIBUTE = 0x70;
 
-void blank_prompt_row(Glyphex& g) {
+// The main menu's prompt: row 14 blanked, the shared cursor at its column 0.
+void blank_menu_prompt(Glyphex& g) {
     move_cursor(g, PROMPT_ROW, 0);
     clear_to_eol(g);
     move_cursor(g, PROMPT_ROW, 0);
@@ -44,12 +45,12 @@ void command_mode(Glyphex& g) {
 void ask_name_and_translation(Glyphex& g, const char* name_prompt, char* name, int row, int col,
                               const char* translation_prompt) {
     char line[LINE_BUFFER_SIZE];
-    blank_prompt_row(g);
+    blank_menu_prompt(g);
     print(g, name_prompt);
     read_answer(g, name, NAME_SIZE);
     move_cursor(g, row, col);
     print_field(g, name, 11);
-    blank_prompt_row(g);
+    blank_menu_prompt(g);
     print(g, translation_prompt);
     read_answer(g, line, sizeof line);
     set_translation(g, line);
@@ -86,12 +87,12 @@ void command_help(Glyphex& g) {
 }
 
 void command_screen_file(Glyphex& g) {
-    blank_prompt_row(g);
+    blank_menu_prompt(g);
     print(g, " Screen File ? ");
     read_answer(g, g.settings.screen_name, NAME_SIZE);
     move_cursor(g, 5, 62);
     print_field(g, g.settings.screen_name, 11);
-    blank_prompt_row(g);
+    blank_menu_prompt(g);
 }
 
 void command_config(Glyphex& g) {
@@ -101,7 +102,7 @@ void command_config(Glyphex& g) {
 
 void command_delay(Glyphex& g) {
     char answer[SHORT_BUFFER_SIZE];
-    blank_prompt_row(g);
+    blank_menu_prompt(g);
     print(g, "Delay between dump characters in msec: ");
     read_answer(g, answer, sizeof answer);
     g.settings.dump_delay_ms = uint16_t(answer_number(answer));
@@ -217,7 +218,7 @@ void remove_break_hook(Glyphex& g) {
 void main_menu(Glyphex& g) {
     draw_main_menu(g);
     for (;;) {
-        blank_prompt_row(g);
+        blank_menu_prompt(g);
         print(g, " Select->");
         KeyCode key;
         while ((key = read_key(g)) == KEY_NONE) {
