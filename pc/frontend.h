@@ -24,6 +24,9 @@ class Frontend {
     // Run a child program and wait for it. argv[0] is the program. Returns its exit status,
     // or -1 when it could not be started.
     virtual int run_child(Pc& pc, const std::vector<std::string>& argv) = 0;
+    // Say something to the user off the emulated screen, without changing the picture (a
+    // failure the program does not show, what a paste left out). Standard error by default.
+    virtual void notice(Pc& pc, const std::string& text);
 };
 
 // Thrown by a front end to end the run the way the program's own exit would (the window was

@@ -4,6 +4,7 @@
 #include "pc/adapter.h"
 #include "pc/frontend.h"
 #include <cstdint>
+#include <string>
 
 constexpr int KEYBOARD_BUFFER_KEYS = 15;
 
@@ -30,6 +31,8 @@ struct Pc {
 
 // Sound the bell once: counted and handed to the front end.
 void pc_bell(Pc& pc);
+// A notice off the emulated screen, through the front end (standard error without one).
+void pc_notice(Pc& pc, const std::string& text);
 // Note work that is not visible on screen (file traffic), so the polls around it are not idle.
 inline void pc_note_activity(Pc& pc) {
     ++pc.activity;

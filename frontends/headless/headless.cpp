@@ -10,7 +10,12 @@ HeadlessFrontend::HeadlessFrontend(std::vector<ScriptCommand> script)
     : script_(std::move(script)) {}
 
 void HeadlessFrontend::advance(Pc& pc, bool waiting) {
-    if (!keyboard_empty(pc)) return; // the key before has not been taken yet
+    // A paste goes on at the pace the buffer takes it. Typed keys that follow it in the script
+    // are typed at once (a key typed during a paste ends it); every other command waits for it.
+    paste_.feed(pc);
+    bool typed_next = next_ < script_.size() && script_[next_].kind == ScriptCommand::Keys;
+    if (paste_.active() && !typed_next) return;
+    if (!keyboard_empty(pc) && !paste_.active()) return; // the key before has not been taken
     if (idle_left_ > 0 && !waiting) {
         --idle_left_;
         return;
@@ -21,6 +26,7 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
         switch (cmd.kind) {
         case ScriptCommand::Keys:
             if (next_key_ < cmd.keys.size()) {
+                paste_.typed(pc);
                 keyboard_push(pc, cmd.keys[next_key_].ch, cmd.keys[next_key_].scan);
                 if (++next_key_ == cmd.keys.size()) {
                     next_key_ = 0;
@@ -29,6 +35,11 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
                 return;
             }
             ++next_;
+            break;
+        case ScriptCommand::Paste:
+            ++next_;
+            paste_.add(pc, cmd.keys);
+            if (!keyboard_empty(pc) || paste_.active()) return;
             break;
         case ScriptCommand::Idle:
             ++next_;

@@ -1,6 +1,7 @@
 #pragma once
 // The headless front end: keys come from a script, snapshots go to files, the clock is
 // virtual and child programs get no input.
+#include "frontends/common/paste.h"
 #include "frontends/headless/script.h"
 #include "pc/frontend.h"
 #include <memory>
@@ -23,6 +24,7 @@ class HeadlessFrontend : public Frontend {
     std::size_t next_ = 0;     // next command
     std::size_t next_key_ = 0; // next key within a Keys command
     uint64_t idle_left_ = 0;
+    Paste paste_;
 };
 
 // Read and parse a script file; nullptr with a message on error.

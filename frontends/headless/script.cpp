@@ -1,4 +1,5 @@
 #include "frontends/headless/script.h"
+#include "frontends/common/paste.h"
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -25,6 +26,35 @@ bool parse_count(const std::string& s, uint64_t& out) {
     errno = 0;
     out = std::strtoull(s.c_str(), nullptr, 10);
     return errno == 0;
+}
+
+// The text of a paste command: \n, \r and \t stand for the line end and tab characters of
+// a pasted text, \\ for a backslash.
+bool unescape_paste(const std::string& in, std::string& out) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\') {
+            out += in[i];
+            continue;
+        }
+        if (++i == in.size()) return false;
+        switch (in[i]) {
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
 }
 
 bool fail(std::string& error, int line, const std::string& message) {
@@ -84,6 +114,12 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             if (!keys_for_text(rest, cmd.keys, why)) return fail(error, number, why);
             if (word == "line") cmd.keys.push_back({13, 28});
             if (cmd.keys.empty()) continue; // type with no text types nothing
+        } else if (word == "paste") {
+            cmd.kind = ScriptCommand::Paste;
+            std::string text;
+            if (!unescape_paste(rest, text))
+                return fail(error, number, "paste knows the escapes \\n \\r \\t and \\\\ only");
+            cmd.keys = paste_keys_for_text(text);
         } else if (word == "idle") {
             cmd.kind = ScriptCommand::Idle;
             if (!parse_count(rest, cmd.idle_polls))

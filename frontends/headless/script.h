@@ -1,6 +1,6 @@
 #pragma once
-// Headless scripts: one command a line (key, type, line, idle, snapshot, exit); blank lines and
-// lines starting with # are skipped.
+// Headless scripts: one command a line (key, type, line, paste, idle, snapshot, exit); blank
+// lines and lines starting with # are skipped.
 #include "frontends/common/pc_keys.h"
 #include <cstdint>
 #include <string>
@@ -9,9 +9,9 @@
 enum class SnapshotKind { Text, Vram, Png, Info };
 
 struct ScriptCommand {
-    enum Kind { Keys, Idle, Snapshot, Exit } kind = Keys;
-    int line = 0; // line number in the script, from 1
-    std::vector<PcKey> keys;
+    enum Kind { Keys, Paste, Idle, Snapshot, Exit } kind = Keys;
+    int line = 0;            // line number in the script, from 1
+    std::vector<PcKey> keys; // typed keys, or the keys of a paste
     uint64_t idle_polls = 0;
     SnapshotKind snapshot = SnapshotKind::Text;
     std::string file;

@@ -41,6 +41,10 @@ bool WindowScreen::open(const char* title, std::string& why) {
     return true;
 }
 
+void WindowScreen::set_title(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
 void WindowScreen::toggle_fullscreen() {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -18,6 +18,7 @@ class WindowScreen {
     bool open(const char* title, std::string& why);
     uint32_t window_id() const { return SDL_GetWindowID(window_); }
     void toggle_fullscreen();
+    void set_title(const std::string& title);
     // The refresh rate of the window's display in Hz, 0 when unknown.
     int refresh_rate() const;
     // The window was resized or uncovered: draw everything at the next show.

@@ -24,9 +24,9 @@ constexpr double IDLE_WAIT_SECONDS = 0.1;
 // A bell without an audio device flashes the border this long, in white.
 constexpr double FLASH_SECONDS = 0.2;
 constexpr uint32_t FLASH_RGB = 0xFFFFFF;
-// Keys of a paste are put into the BIOS buffer while it holds fewer than this many, so that
-// the paste never fills it and keys typed meanwhile still fit.
-constexpr int PASTE_BUFFER_KEYS = KEYBOARD_BUFFER_KEYS / 2;
+// A notice stays in the window's title this long.
+constexpr double NOTICE_SECONDS = 5;
+constexpr const char* TITLE = "GLYPHEX";
 // While a child runs, its output is waited for this long at most between turns.
 constexpr int CHILD_WAIT_MS = 10;
 constexpr uint32_t FIRST_SCREENSHOT = 1, LAST_SCREENSHOT = 9999;
@@ -67,7 +67,7 @@ bool SdlFrontend::open(std::string& why) {
         why = "no display (SDL found only its \"" + std::string(driver) + "\" video driver)";
         return false;
     }
-    if (!screen_.open("GLYPHEX", why)) return false;
+    if (!screen_.open(TITLE, why)) return false;
     int rate = screen_.refresh_rate();
     if (rate > 0) frame_seconds_ = 1.0 / rate;
     speaker_.open(); // without one the bell flashes the border
@@ -91,7 +91,8 @@ double SdlFrontend::next_deadline(const Pc& pc, double t) const {
     if (picture_pending(pc, t)) d = std::min(d, next_frame_);
     if (mode_is_text(pc.video.mode)) d = std::min(d, next_blink_turn(t));
     if (t < flash_until_) d = std::min(d, flash_until_);
-    if (!paste_.empty() && pc.keyboard.count < PASTE_BUFFER_KEYS) d = t;
+    if (paste_.active() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS - 1) d = t;
+    if (title_until_ > 0) d = std::min(d, title_until_);
     return d;
 }
 
@@ -114,8 +115,12 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
 void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(pc, event);
-    feed_paste(pc);
+    paste_.feed(pc);
     double t = now();
+    if (title_until_ > 0 && t >= title_until_) {
+        title_until_ = 0;
+        screen_.set_title(TITLE);
+    }
     present(pc, t, !may_wait);
     if (!may_wait) return;
     double deadline = std::min(next_deadline(pc, t), until);
@@ -125,7 +130,7 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         handle(pc, event);
         while (SDL_PollEvent(&event)) handle(pc, event);
     }
-    feed_paste(pc);
+    paste_.feed(pc);
     present(pc, now(), false);
 }
 
@@ -251,6 +256,7 @@ void SdlFrontend::type(Pc& pc, PcKey key) {
         child_->write(std::string(1, char(key.ch)));
         return;
     }
+    paste_.typed(pc);
     keyboard_push(pc, key.ch, key.scan);
 }
 
@@ -264,15 +270,13 @@ void SdlFrontend::paste(Pc& pc) {
         child_->write(s);
         return;
     }
-    for (const PcKey& k : keys_for_window_text(s, true)) paste_.push_back(k);
-    feed_paste(pc);
+    paste_.add(pc, paste_keys_for_text(s));
 }
 
-void SdlFrontend::feed_paste(Pc& pc) {
-    while (!paste_.empty() && pc.keyboard.count < PASTE_BUFFER_KEYS) {
-        keyboard_push(pc, paste_.front().ch, paste_.front().scan);
-        paste_.pop_front();
-    }
+void SdlFrontend::notice(Pc& pc, const std::string& text) {
+    Frontend::notice(pc, text);
+    screen_.set_title(std::string(TITLE) + " - " + text);
+    title_until_ = now() + NOTICE_SECONDS;
 }
 
 void SdlFrontend::print_screen(Pc& pc) {
@@ -303,8 +307,8 @@ int SdlFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
         ~Attach() { slot = nullptr; }
     } attach{child_};
     child_ = &child;
-    // Keys typed before the child started belong to the program, not to the child.
-    paste_.clear();
+    // Keys pasted before the child started belong to the program, not to the child.
+    paste_.discard(pc);
 
     ConsoleOutputFilter filter;
     std::string raw, shown;

@@ -2,6 +2,7 @@
 // The window front end: the PC's monitor (the picture with its border, blinking as the CGA
 // blinks), keyboard (host keys as PC keys, the clipboard typed on Shift-Ins) and speaker, and
 // a pseudo-terminal for the child programs.
+#include "frontends/common/paste.h"
 #include "frontends/common/pc_keys.h"
 #include "frontends/sdl/screen.h"
 #include "frontends/sdl/speaker.h"
@@ -24,6 +25,8 @@ class SdlFrontend : public Frontend {
     void delay(Pc& pc, uint32_t ms) override;
     void bell(Pc& pc) override;
     int run_child(Pc& pc, const std::vector<std::string>& argv) override;
+    // On standard error, and in the window's title for a few seconds.
+    void notice(Pc& pc, const std::string& text) override;
 
   private:
     // Shuts SDL down after everything else of the front end has gone.
@@ -41,7 +44,6 @@ class SdlFrontend : public Frontend {
     void key_down(Pc& pc, const SDL_KeyboardEvent& key);
     void type(Pc& pc, PcKey key);
     void paste(Pc& pc);
-    void feed_paste(Pc& pc);
     void print_screen(Pc& pc);
     // Show the picture if it differs from what the window shows and a frame is due. A busy
     // program's frames are spaced so that drawing takes a small share of its time.
@@ -68,7 +70,8 @@ class SdlFrontend : public Frontend {
     bool window_changed_ = true;
     double flash_until_ = 0;
 
-    std::deque<PcKey> paste_;
-    int alt_number_ = -1; // a byte being typed with Alt and the keypad
+    Paste paste_;
+    double title_until_ = 0; // a notice shows in the title until then
+    int alt_number_ = -1;    // a byte being typed with Alt and the keypad
     PtyChild* child_ = nullptr;
 };

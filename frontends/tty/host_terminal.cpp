@@ -10,8 +10,12 @@
 
 namespace {
 // CAN first: it ends any escape sequence that a signal cut short, so the rest is read afresh.
-constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[H\x1b[2J";
-constexpr char LEAVE_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
+// Bracketed paste is on while the terminal is taken, so that pasted text is told from typed.
+constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[H\x1b[2J\x1b[?2004h";
+constexpr char LEAVE_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1049l";
+// Save the title on the terminal's stack, and bring it back.
+constexpr char TITLE_PUSH[] = "\x1b[22;2t";
+constexpr char TITLE_POP[] = "\x1b[23;2t";
 
 // Signals whose default action ends the process: each gives the terminal back and then takes
 // the action it had before (the default, or a handler installed before ours).
@@ -26,6 +30,7 @@ struct termios raw_modes;
 enum : int { RELEASED = 0, RAW_MAIN = 1, TAKEN = 2 };
 volatile sig_atomic_t taken = RELEASED;
 volatile sig_atomic_t redraw = 0;
+volatile sig_atomic_t title_pushed = 0;
 bool handlers_installed = false;
 int wake_pipe[2] = {-1, -1};
 struct sigaction previous_action[MAX_SIGNAL];
@@ -56,6 +61,10 @@ void give_back() {
     if (was == RELEASED) return;
     taken = RELEASED;
     if (was == TAKEN) write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
+    if (title_pushed) {
+        title_pushed = 0;
+        write_all(TITLE_POP, sizeof TITLE_POP - 1);
+    }
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
 }
 void take_again() {
@@ -220,6 +229,19 @@ int host_terminal_backlog() {
     int queued = 0;
     if (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0) return 0;
     return queued;
+}
+
+void host_terminal_set_title(const std::string& text) {
+    std::string out;
+    if (!title_pushed) {
+        out += TITLE_PUSH;
+        title_pushed = 1;
+    }
+    out += "\x1b]2;";
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    out += "\x07";
+    write_all(out.data(), out.size());
 }
 
 void host_terminal_write(const std::string& text) {

@@ -29,5 +29,8 @@ bool host_terminal_take_redraw();
 
 // Bytes written to the terminal that it has not read yet.
 int host_terminal_backlog();
+// Show text in the terminal's title (control characters left out); the title it had comes back
+// when the terminal is given back.
+void host_terminal_set_title(const std::string& text);
 // Write all of text to the terminal (standard output).
 void host_terminal_write(const std::string& text);

@@ -1,4 +1,5 @@
 #include "frontends/tty/key_input.h"
+#include "frontends/common/paste.h"
 #include <cstring>
 #include <termkey.h>
 
@@ -113,10 +114,30 @@ KeyInput::~KeyInput() {
 }
 
 void KeyInput::feed(const char* data, std::size_t size) {
+    std::vector<PasteSplitter::Piece> pieces;
+    splitter_.split(std::string(data, size), pieces);
+    for (const PasteSplitter::Piece& p : pieces) {
+        if (p.pasted) {
+            if (!pasting_) end_typing();
+            pasting_ = true;
+            pasted_bytes(p.bytes, p.ends_paste);
+            if (p.ends_paste) pasting_ = false;
+        } else {
+            typed_bytes(p.bytes);
+        }
+    }
+    if (splitter_.in_paste() && !pasting_) {
+        end_typing();
+        pasting_ = true;
+    }
+    if (!partial_.empty() || guard_.holding() || splitter_.holding()) waiting_ = true;
+}
+
+void KeyInput::typed_bytes(const std::string& data) {
     // A byte with bit 7 that is no UTF-8 character is a key typed with Meta: the same as Esc
     // and the key, which libtermkey reads as Alt. A character cut off at the end of a read waits
     // for the rest.
-    std::string bytes = partial_ + std::string(data, size);
+    std::string bytes = partial_ + data;
     partial_.clear();
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string in;
@@ -139,12 +160,69 @@ void KeyInput::feed(const char* data, std::size_t size) {
         in += '\x1b';
         in += char(b[i++] & 0x7F);
     }
-    termkey_push_bytes(tk_, in.data(), in.size());
+    std::string guarded;
+    guard_.filter(in, guarded);
+    push(guarded);
     collect(false);
-    if (!partial_.empty()) waiting_ = true;
+}
+
+void KeyInput::pasted_bytes(const std::string& bytes, bool ends) {
+    paste_text_ += bytes;
+    std::size_t take = paste_text_.size();
+    if (!ends) {
+        // Keep back a character cut off at the end, and a CR whose LF may follow.
+        const auto* t = reinterpret_cast<const unsigned char*>(paste_text_.data());
+        for (std::size_t back = 1; utf8_ && back <= 3 && back <= take; ++back) {
+            unsigned char lead = t[take - back];
+            if (lead < 0x80) break;
+            if (lead < 0xC0) continue;
+            std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (want > back) take -= back;
+            break;
+        }
+        if (take > 0 && take == paste_text_.size() && paste_text_[take - 1] == '\r') --take;
+    }
+    std::string text = paste_text_.substr(0, take);
+    paste_text_.erase(0, take);
+    if (!utf8_) {
+        // A terminal that does not speak UTF-8 pastes the bytes of its own character set,
+        // taken here as Latin-1.
+        std::string converted;
+        for (unsigned char c : text) {
+            if (c < 0x80) {
+                converted += char(c);
+            } else {
+                converted += char(0xC0 | (c >> 6));
+                converted += char(0x80 | (c & 0x3F));
+            }
+        }
+        text.swap(converted);
+    }
+    for (const PcKey& k : paste_keys_for_text(text)) keys.push_back(InputKey(k, true));
+    if (ends) paste_text_.clear();
+}
+
+void KeyInput::end_typing() {
+    std::string rest = splitter_.take_held();
+    if (!rest.empty()) typed_bytes(rest);
+    force();
+}
+
+void KeyInput::push(const std::string& bytes) {
+    // libtermkey takes what fits in its buffer: the keys decoded make room for the rest.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::size_t n = termkey_push_bytes(tk_, bytes.data() + done, bytes.size() - done);
+        done += n;
+        if (done == bytes.size()) break;
+        collect(false);
+        if (n == 0) collect(true); // the buffer holds only the start of a sequence
+    }
 }
 
 void KeyInput::force() {
+    std::string rest = splitter_.take_held();
+    if (!rest.empty()) typed_bytes(rest);
     if (!partial_.empty()) {
         // The rest never came: those were keys typed with Meta.
         std::string in;
@@ -153,8 +231,13 @@ void KeyInput::force() {
             in += char(c & 0x7F);
         }
         partial_.clear();
-        termkey_push_bytes(tk_, in.data(), in.size());
+        std::string guarded;
+        guard_.filter(in, guarded);
+        push(guarded);
     }
+    std::string held;
+    guard_.flush(held);
+    push(held);
     collect(true);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Turns the bytes that the terminal sends into PC keys (character byte, scan code): libtermkey
 // decodes the escape sequences, this maps its keys to the PC keyboard's pairs, and a prefix
-// key (Ctrl-\ and a letter or digit) gives the keys that some terminals cannot send.
+// key (Ctrl-\ and a letter or digit) gives the keys that some terminals cannot send. Text the
+// terminal marks as pasted (bracketed paste) comes out as keys marked pasted.
 #include "frontends/common/pc_keys.h"
+#include "frontends/tty/input_guard.h"
 #include <deque>
 #include <string>
 
@@ -10,6 +12,13 @@ struct TermKey;
 
 // How long to wait after an Esc before it counts as Esc alone rather than the start of a key.
 constexpr int ESC_WAIT_MS = 50;
+
+// A key, and whether it came in a paste.
+struct InputKey {
+    InputKey(PcKey k, bool p = false) : key(k), pasted(p) {}
+    PcKey key;
+    bool pasted;
+};
 
 class KeyInput {
   public:
@@ -27,10 +36,15 @@ class KeyInput {
     // The wait is over: what is buffered is taken as it stands (Esc is Esc).
     void force();
 
-    std::deque<PcKey> keys; // decoded keys, oldest first
-    int bells = 0;          // alternatives that went wrong: ring the bell this often
+    std::deque<InputKey> keys; // decoded keys, oldest first
+    int bells = 0;             // alternatives that went wrong: ring the bell this often
 
   private:
+    void typed_bytes(const std::string& bytes);
+    void pasted_bytes(const std::string& bytes, bool ends);
+    // Everything typed before a paste is taken as it stands.
+    void end_typing();
+    void push(const std::string& bytes);
     void collect(bool forced);
     void translate(const void* key);
     void deliver(std::optional<PcKey> key);
@@ -41,6 +55,10 @@ class KeyInput {
     bool fkeys_from_11_are_shifted_;
     bool waiting_ = false;
     std::string partial_; // the start of a UTF-8 character whose rest has not come yet
+    PasteSplitter splitter_;
+    SequenceGuard guard_;
+    bool pasting_ = false;
+    std::string paste_text_; // pasted bytes not yet made keys (a character cut off)
     enum class Prefix { None, Started, Function, Meta } prefix_ = Prefix::None;
     unsigned prefix_mods_ = 0;
     bool translate_with_alt_ = false; // Ctrl-\ m before a named key

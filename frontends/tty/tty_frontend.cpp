@@ -1,4 +1,5 @@
 // The terminal front end: shows the CGA in the terminal GLYPHEX runs in and takes its keys.
+#include "frontends/common/paste.h"
 #include "frontends/frontends.h"
 #include "frontends/tty/host_terminal.h"
 #include "frontends/tty/key_input.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +101,8 @@ class TtyFrontend : public Frontend {
     }
 
     int run_child(Pc& pc, const std::vector<std::string>& argv) override;
+    // On standard error, unless that is the terminal drawn on: then in its title.
+    void notice(Pc& pc, const std::string& text) override;
 
   private:
     void pump(Pc& pc, int timeout_ms) { pump_ns(pc, timeout_ms < 0 ? -1 : timeout_ms * MS); }
@@ -110,6 +114,7 @@ class TtyFrontend : public Frontend {
     void end_if_input_ended(Pc& pc);
 
     KeyInput keys_;
+    Paste paste_;
     ScreenPainter painter_;
     CellReader reader_;
     TtyPicture picture_;
@@ -128,8 +133,12 @@ class TtyFrontend : public Frontend {
 };
 
 void TtyFrontend::to_keyboard(Pc& pc) {
-    // Keys wait here while the BIOS buffer is full, so a paste loses nothing.
-    while (!keys_.keys.empty() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS) {
+    paste_.feed(pc);
+    // Typed keys wait here while the BIOS buffer is full; pasted keys go to the paste, which
+    // types them as the buffer takes them.
+    while (!keys_.keys.empty()) {
+        InputKey k = keys_.keys.front();
+        if (!k.pasted && pc.keyboard.count >= KEYBOARD_BUFFER_KEYS) break;
         if (on_main_screen_) {
             on_main_screen_ = false;
             host_terminal_write("\r\x1b[K"); // the hint goes; the command's output stays
@@ -137,14 +146,36 @@ void TtyFrontend::to_keyboard(Pc& pc) {
             painter_.invalidate();
             painted_ = false;
         }
-        PcKey k = keys_.keys.front();
         keys_.keys.pop_front();
-        keyboard_push(pc, k.ch, k.scan);
+        if (k.pasted) {
+            std::vector<PcKey> pasted{k.key};
+            while (!keys_.keys.empty() && keys_.keys.front().pasted) {
+                pasted.push_back(keys_.keys.front().key);
+                keys_.keys.pop_front();
+            }
+            paste_.add(pc, pasted);
+            continue;
+        }
+        paste_.typed(pc);
+        keyboard_push(pc, k.key.ch, k.key.scan);
     }
 }
 
+void TtyFrontend::notice(Pc& pc, const std::string& text) {
+    struct stat out {
+    }, err{};
+    bool err_is_screen = isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &out) == 0 &&
+                         fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+    if (!err_is_screen || !host_terminal_taken()) {
+        Frontend::notice(pc, text);
+        return;
+    }
+    host_terminal_set_title("GLYPHEX: " + text);
+}
+
 void TtyFrontend::end_if_input_ended(Pc& pc) {
-    if (input_ended_ && keys_.keys.empty() && keyboard_empty(pc)) throw PowerOff{0};
+    if (input_ended_ && keys_.keys.empty() && !paste_.active() && keyboard_empty(pc))
+        throw PowerOff{0};
 }
 
 void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
@@ -213,6 +244,7 @@ int TtyFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
     if (argv.empty()) return -1;
     host_terminal_release();
     on_main_screen_ = false;
+    paste_.discard(pc);
     pid_t pid = fork();
     if (pid == 0) {
         // The child gets the terminal as the user had it, and Ctrl-C as the user had it.

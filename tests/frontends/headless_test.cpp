@@ -81,6 +81,7 @@ TEST(ScriptParser, ErrorsNameTheLine) {
         {"snapshot text\n", "script line 1: snapshot needs a file name"},
         {"type €\n", "script line 1: no key types the character U+20AC"},
         {"key 300:1\n", "script line 1: unknown key name '300:1'"},
+        {"paste a\\q\n", "script line 1: paste knows the escapes \\n \\r \\t and \\\\ only"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptCommand> out;

@@ -282,6 +282,20 @@ TEST_F(SdlWindow, ShiftInsTypesTheClipboardWithoutOverflowingTheKeyboardBuffer) 
     EXPECT_EQ(w.wait_for_picture(want), "");
 }
 
+// The block whose byte is F10's code does not start the emulation: the x after it opens the
+// menu's delay prompt.
+TEST_F(SdlWindow, ShiftInsLeavesOutCharactersWhoseCodeIsACommand) {
+    WindowSession w(*server_, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    Picture want;
+    ASSERT_TRUE(headless_picture(ref, {"key x"}, want));
+    server_->set_cut_buffer("\xe2\x96\x88x");
+    w.keys({"shift+Insert"});
+    EXPECT_EQ(w.wait_for_picture(want), "");
+    EXPECT_NE(w.stderr_text().find("paste: 1 character was not typed"), std::string::npos)
+        << w.stderr_text();
+}
+
 TEST_F(SdlWindow, DosCommandRunsInAPseudoTerminalAndGetsTheKeysTyped) {
     WindowSession w(*server_, dir, {"SHELL=/bin/sh", "COMSPEC="});
     ASSERT_TRUE(w.ok()) << w.stderr_text();

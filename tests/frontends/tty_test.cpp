@@ -537,3 +537,95 @@ TTY_TEST(TtyTerminal, AtasciiInverseShowsTheGlyphInTheCellsColoursExchanged) {
 }
 
 } // namespace
+
+namespace {
+// GLYPHEX in the pane with the ATASCII screen up, capturing untranslated into cap.dat.
+void start_atascii_capture(Tmux& t, const TempDir& dir) {
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"c"});
+    t.tmux({"send-keys", "-l", "cap.dat"});
+    t.keys({"Enter", "0", "Enter", "a", "F10"});
+    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    t.keys({"M-F6"});
+    ASSERT_TRUE(t.wait_for([&] { return access(dir.file("cap.dat").c_str(), F_OK) == 0; }));
+}
+} // namespace
+
+// A paste that the terminal marks: the characters whose byte is a command's code (here the
+// block that F10 gives) are left out and counted in the terminal's title.
+TTY_TEST(TtyPaste, CommandCodesInABracketedPasteAreDroppedAndCounted) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"a", "F10"});
+    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    t.tmux({"set-buffer", "--",
+            "AB\xe2\x96\x88"
+            "CD"});
+    t.tmux({"paste-buffer", "-p"});
+    EXPECT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(U"ABCD") == 0; }))
+        << utf8(t.row(0));
+    EXPECT_FALSE(menu_shown(t));
+    EXPECT_TRUE(t.wait_for([&] {
+        return t.show("#{pane_title}").find("paste: 1 character was not typed") !=
+               std::string::npos;
+    })) << t.show("#{pane_title}");
+}
+
+// Long input, pasted or typed in one go, reaches the program whole.
+class TtyLongInput : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TtyLongInput, TwoThousandCharactersAreAllTyped) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
+#endif
+    SKIP_WITHOUT_TTY_FRONTEND();
+    bool bracketed = GetParam();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started());
+    start_atascii_capture(t, dir);
+    if (HasFatalFailure()) return;
+    std::string text;
+    for (int i = 0; i < 1993; ++i) text += char('a' + i * 7 % 26);
+    text += "ENDMARK";
+    if (bracketed) {
+        t.tmux({"set-buffer", "--", text});
+        t.tmux({"paste-buffer", "-p"});
+    } else {
+        t.tmux({"send-keys", "-l", text});
+    }
+    ASSERT_TRUE(t.wait_for(
+        [&] {
+            for (const std::u32string& r : t.screen())
+                if (atari_row(r).find(U"ENDMARK") != std::u32string::npos) return true;
+            return false;
+        },
+        20s));
+    t.keys({"M-F6"}); // capture off: the file is closed
+    t.wait_for([&] { return read_file(dir.file("cap.dat")).size() >= text.size(); });
+    EXPECT_EQ(read_file(dir.file("cap.dat")), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tty, TtyLongInput, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Pasted" : "Typed");
+                         });
+
+// Control sequences with intermediate bytes, whole or made by a meta byte, are no keys: the
+// program takes no key from them and goes on.
+TTY_TEST(TtyTerminal, SequencesWithIntermediateBytesAreDropped) {
+    SKIP_WITHOUT_TTY_FRONTEND();
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    for (const char* bytes : {"hex:1b 5b 21 43", "hex:1b 5b 30 3b 27 43", "hex:db 27",
+                              "hex:1b 5b 3f 20 7e", "hex:1b 5b 31 24"})
+        t.send(bytes);
+    t.keys({"a"});
+    EXPECT_TRUE(t.wait_text(U"Toggle ASCII/ATASCII <ATASCII>")) << utf8(t.row(3));
+    EXPECT_NE(t.glyphex_pid(), 0);
+}

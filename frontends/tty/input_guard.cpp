@@ -1,0 +1,99 @@
+#include "frontends/tty/input_guard.h"
+#include <algorithm>
+
+namespace {
+constexpr char PASTE_START[] = "\x1b[200~";
+constexpr char PASTE_END[] = "\x1b[201~";
+constexpr std::size_t MARKER_SIZE = sizeof PASTE_START - 1;
+// Longer control sequences are none that a terminal sends for a key.
+constexpr std::size_t LONGEST_SEQUENCE = 32;
+
+// Length of the longest end of text (from start) that begins the marker, shorter than it.
+std::size_t marker_prefix_at_end(const std::string& text, std::size_t start, const char* marker) {
+    std::size_t left = text.size() - start;
+    for (std::size_t n = std::min(left, MARKER_SIZE - 1); n > 0; --n)
+        if (text.compare(text.size() - n, n, marker, n) == 0) return n;
+    return 0;
+}
+} // namespace
+
+void PasteSplitter::split(const std::string& bytes, std::vector<Piece>& out) {
+    std::string data = held_ + bytes;
+    held_.clear();
+    std::size_t i = 0;
+    while (i < data.size()) {
+        const char* marker = in_paste_ ? PASTE_END : PASTE_START;
+        std::size_t at = data.find(marker, i, MARKER_SIZE);
+        if (at == std::string::npos) {
+            std::size_t keep = marker_prefix_at_end(data, i, marker);
+            std::size_t end = data.size() - keep;
+            if (end > i) out.push_back({in_paste_, false, data.substr(i, end - i)});
+            held_ = data.substr(end);
+            return;
+        }
+        if (at > i || in_paste_) out.push_back({in_paste_, in_paste_, data.substr(i, at - i)});
+        in_paste_ = !in_paste_;
+        i = at + MARKER_SIZE;
+    }
+}
+
+std::string PasteSplitter::take_held() {
+    if (in_paste_) return "";
+    std::string h;
+    h.swap(held_);
+    return h;
+}
+
+void SequenceGuard::take(unsigned char b, std::string& out) {
+    if (held_.empty()) {
+        if (b == 0x1B)
+            held_ = char(b);
+        else
+            out += char(b);
+        return;
+    }
+    if (held_.size() == 1) {
+        if (b == '[') {
+            held_ += char(b);
+            bad_ = false;
+            return;
+        }
+        // ESC and a key (Alt and that key), or ESC O and the rest of a keypad key: the decoder
+        // reads those itself.
+        out += held_;
+        held_.clear();
+        take(b, out);
+        return;
+    }
+    // Inside ESC [: parameter bytes, then one final byte.
+    if (b >= 0x30 && b <= 0x3F) {
+        held_ += char(b);
+    } else if (b >= 0x20 && b <= 0x2F) {
+        held_ += char(b);
+        bad_ = true; // an intermediate byte: no key is sent that way
+    } else if (b >= 0x40 && b <= 0x7E) {
+        if (!bad_) out += held_ + char(b);
+        held_.clear();
+        return;
+    } else {
+        // A byte that has no place in a control sequence: the sequence is dropped and the
+        // byte read afresh.
+        held_.clear();
+        take(b, out);
+        return;
+    }
+    if (held_.size() > LONGEST_SEQUENCE) {
+        held_.clear();
+    }
+}
+
+void SequenceGuard::filter(const std::string& in, std::string& out) {
+    for (char c : in) take(static_cast<unsigned char>(c), out);
+}
+
+void SequenceGuard::flush(std::string& out) {
+    // ESC alone, or ESC [ with parameters only: Alt-[ and the keys after it.
+    if (!bad_) out += held_;
+    held_.clear();
+    bad_ = false;
+}
