@@ -554,7 +554,6 @@ void start_atascii_capture(Tmux& t, const TempDir& dir) {
 // A paste that the terminal marks: the characters whose byte is a command's code (here the
 // block that F10 gives) are left out and counted in the terminal's title.
 TTY_TEST(TtyPaste, CommandCodesInABracketedPasteAreDroppedAndCounted) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
     ASSERT_TRUE(t.started());
@@ -581,7 +580,6 @@ TEST_P(TtyLongInput, TwoThousandCharactersAreAllTyped) {
 #ifndef GLYPHEX_HAVE_TTY
     GTEST_SKIP() << "built without the terminal front end (libtermkey)";
 #endif
-    SKIP_WITHOUT_TTY_FRONTEND();
     bool bracketed = GetParam();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
@@ -617,7 +615,6 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyLongInput, ::testing::Values(true, false),
 // Control sequences with intermediate bytes, whole or made by a meta byte, are no keys: the
 // program takes no key from them and goes on.
 TTY_TEST(TtyTerminal, SequencesWithIntermediateBytesAreDropped) {
-    SKIP_WITHOUT_TTY_FRONTEND();
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
     ASSERT_TRUE(t.started());
