@@ -37,18 +37,12 @@ std::string binary() {
 // One private X server for the window's measures.
 class SdlWindow : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (window_tests_unavailable().empty()) server_ = new XServer;
-    }
+    static void SetUpTestSuite() { server_ = new XServer; }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
     }
-    void SetUp() override {
-        std::string why = window_tests_unavailable();
-        ASSERT_EQ(why, "");
-        ASSERT_TRUE(server_ && server_->ok()) << "Xvfb did not start";
-    }
+    void SetUp() override { ASSERT_TRUE(server_->ok()) << server_->why(); }
     static XServer* server_;
     TempDir dir; // the window's folder
     TempDir ref; // the headless run's folder

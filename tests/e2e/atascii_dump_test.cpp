@@ -124,7 +124,7 @@ TEST(AtasciiLoopDump, ADumpGoesOnInTheOtherModesLoopAndBack) {
           "key F10\nkey a\nkey F10\nidle 30\nsnapshot vram back.vram\nkey F10\nkey Alt-F10\n");
     std::string ascii = r.file("ascii.txt");
     if (ascii.find("VT100/ASCII") == std::string::npos)
-        GTEST_SKIP() << "the ASCII emulation loop is not built yet";
+        ADD_FAILURE() << "the ASCII emulation loop did not show: " << ascii;
     // The ASCII loop fed C and D (the step that read F10 fed D); the ATASCII loop goes on with E.
     EXPECT_NE(ascii.find("CD"), std::string::npos) << ascii;
     EXPECT_EQ(ascii.find("CDE"), std::string::npos) << ascii;

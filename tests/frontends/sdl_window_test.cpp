@@ -41,18 +41,12 @@ bool wait_for_file(const std::string& path, double seconds) {
 
 class SdlWindow : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (window_tests_unavailable().empty()) server_ = new XServer;
-    }
+    static void SetUpTestSuite() { server_ = new XServer; }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
     }
-    void SetUp() override {
-        std::string why = window_tests_unavailable();
-        if (!why.empty()) GTEST_SKIP() << why;
-        if (!server_ || !server_->ok()) GTEST_SKIP() << "Xvfb did not start";
-    }
+    void SetUp() override { ASSERT_TRUE(server_->ok()) << server_->why(); }
     static XServer* server_;
     TempDir dir; // the window's folder
     TempDir ref; // the headless run's folder
@@ -99,23 +93,36 @@ TEST_F(SdlWindow, MenuShowsTheHeadlessPictureInAMagentaBorderAtEverySize) {
 }
 
 // A window manager on the server (full screen is the window manager's to grant), ended with
-// the test.
+// the test. It is ready once it has taken the server.
 class WindowManager {
   public:
-    explicit WindowManager(const XServer& x) {
+    WindowManager(XServer& x, const TempDir& dir) : log_(dir.file("evilwm.log")) {
         std::string wm = find_in_path("evilwm");
-        if (wm.empty()) return;
-        std::string display = "DISPLAY=" + x.name();
+        if (wm.empty()) {
+            why_ = "evilwm is not installed (tools/deps.sh test installs it)";
+            return;
+        }
+        std::string display = x.name();
         pid_ = fork();
         if (pid_ == 0) {
             int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            putenv(display.data());
-            execl(wm.c_str(), "evilwm", static_cast<char*>(nullptr));
+            int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(devnull, 0);
+            dup2(log, 1);
+            dup2(log, 2);
+            // "fixed" is built into every X server; the default font comes from a font package.
+            execl(wm.c_str(), "evilwm", "--display", display.c_str(), "--fn", "fixed",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
-        pause_ms(300);
+        auto start = Clock::now();
+        while (seconds_since(start) < 15) {
+            if (x.window_manager_running()) return;
+            why_ = died();
+            if (!why_.empty()) return;
+            pause_ms(20);
+        }
+        why_ = "evilwm did not take the X server within 15 s: " + read_file(log_);
     }
     ~WindowManager() {
         if (pid_ <= 0) return;
@@ -123,18 +130,26 @@ class WindowManager {
         int status;
         waitpid(pid_, &status, 0);
     }
-    bool ok() const { return pid_ > 0; }
+    // Empty when the window manager runs; else why it does not.
+    std::string why() { return why_.empty() ? died() : why_; }
 
   private:
+    std::string died() {
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return "";
+        pid_ = -1;
+        return "evilwm exited (status " + std::to_string(status) + "): " + read_file(log_);
+    }
+    std::string log_, why_;
     pid_t pid_ = -1;
 };
 
 TEST_F(SdlWindow, AltEnterTogglesFullScreen) {
-    if (find_in_path("evilwm").empty()) GTEST_SKIP() << "evilwm is not installed";
     XServer managed; // a server of its own: the window manager would change the others' focus
-    ASSERT_TRUE(managed.ok());
-    WindowManager wm(managed);
-    ASSERT_TRUE(wm.ok());
+    ASSERT_TRUE(managed.ok()) << managed.why();
+    TempDir wm_dir;
+    WindowManager wm(managed, wm_dir);
+    ASSERT_EQ(wm.why(), "");
     WindowSession w(managed, dir);
     ASSERT_TRUE(w.ok()) << w.stderr_text();
     Picture menu;
@@ -152,7 +167,7 @@ TEST_F(SdlWindow, AltEnterTogglesFullScreen) {
             pause_ms(20);
         }
         ADD_FAILURE() << "window is " << width << "x" << height << ", not " << want_w << "x"
-                      << want_h;
+                      << want_h << "; " << (wm.why().empty() ? "evilwm runs" : wm.why());
         return false;
     };
     w.keys({"alt+Return"});

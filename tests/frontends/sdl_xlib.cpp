@@ -36,6 +36,9 @@ struct XLib {
     decltype(&XGetWindowAttributes) get_attributes = nullptr;
     decltype(&XSetErrorHandler) set_error_handler = nullptr;
     decltype(&XStoreBytes) store_bytes = nullptr;
+    decltype(&XGetWindowProperty) get_property = nullptr;
+    decltype(&XDefaultRootWindow) default_root = nullptr;
+    decltype(&XFree) free = nullptr;
 
     XLib() {
         handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -51,8 +54,14 @@ struct XLib {
         set_error_handler =
             reinterpret_cast<decltype(set_error_handler)>(dlsym(handle, "XSetErrorHandler"));
         store_bytes = reinterpret_cast<decltype(store_bytes)>(dlsym(handle, "XStoreBytes"));
+        get_property =
+            reinterpret_cast<decltype(get_property)>(dlsym(handle, "XGetWindowProperty"));
+        default_root =
+            reinterpret_cast<decltype(default_root)>(dlsym(handle, "XDefaultRootWindow"));
+        free = reinterpret_cast<decltype(free)>(dlsym(handle, "XFree"));
         if (!open_display || !store_bytes || !close_display || !intern_atom || !send_event ||
-            !sync || !get_image || !get_attributes || !set_error_handler)
+            !sync || !get_image || !get_attributes || !set_error_handler || !get_property ||
+            !default_root || !free)
             handle = nullptr;
         else
             set_error_handler([](Display*, XErrorEvent*) { return 0; }); // report, not exit
@@ -93,7 +102,9 @@ std::string window_tests_unavailable() {
 XServer::XServer() {
 #ifdef HAVE_XLIB_HEADERS
     std::string xvfb = find_in_path("Xvfb");
-    if (xvfb.empty() || !xlib().handle) return;
+    why_ = window_tests_unavailable();
+    if (!why_.empty()) return;
+    why_ = "Xvfb did not start";
     // Xvfb picks a free display number itself and writes it to the pipe.
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -125,12 +136,18 @@ XServer::XServer() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     close(fds[0]);
-    if (number.empty()) return;
+    if (number.empty()) {
+        why_ = "Xvfb did not start (it named no display within 15 s)";
+        return;
+    }
     display_number_ = std::atoi(number.c_str());
     while (seconds_since(start) < 15 && !display_) {
         display_ = xlib().open_display(name().c_str());
         if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    why_ = display_ ? "" : "Xvfb started on " + name() + " but the display cannot be opened";
+#else
+    why_ = window_tests_unavailable();
 #endif
 }
 
@@ -181,6 +198,25 @@ bool XServer::shot(unsigned long window, Shot& out, int x, int y, int w, int h) 
     return ok;
 #else
     (void)window, (void)out, (void)x, (void)y, (void)w, (void)h;
+    return false;
+#endif
+}
+
+bool XServer::window_manager_running() {
+#ifdef HAVE_XLIB_HEADERS
+    if (!display_) return false;
+    // A window manager that follows the EWMH names its check window on the root window.
+    auto* d = static_cast<Display*>(display_);
+    Atom check = xlib().intern_atom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    int r = xlib().get_property(d, xlib().default_root(d), check, 0, 1, False, AnyPropertyType,
+                                &type, &format, &items, &after, &data);
+    if (data) xlib().free(data);
+    return r == Success && type != None && items == 1;
+#else
     return false;
 #endif
 }

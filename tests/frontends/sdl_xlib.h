@@ -22,6 +22,8 @@ class XServer {
     XServer();
     ~XServer();
     bool ok() const { return display_number_ >= 0 && display_ != nullptr; }
+    // Why the server is not there, when it is not.
+    const std::string& why() const { return why_; }
     std::string name() const { return ":" + std::to_string(display_number_); }
     // A screenshot of a window; false when it cannot be read.
     bool shot(unsigned long window, Shot& out, int x = 0, int y = 0, int w = 0, int h = 0);
@@ -30,9 +32,12 @@ class XServer {
     void close_window(unsigned long window);
     // Put text where a program that owns no selection finds the clipboard (cut buffer 0).
     void set_cut_buffer(const std::string& text);
+    // A window manager has taken the server (it has named its check window on the root).
+    bool window_manager_running();
 
   private:
     pid_t pid_ = -1;
     int display_number_ = -1;
     void* display_ = nullptr;
+    std::string why_;
 };

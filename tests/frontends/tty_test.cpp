@@ -80,9 +80,9 @@ TEST_P(TtyWayOut, GivesTheTerminalBackAsItWas) {
     GetParam().leave(t);
     EXPECT_TRUE(t.wait_text(from_utf8(GetParam().exit_text)));
     EXPECT_TRUE(t.wait_for([&] { return access((dir.path + "/after.txt").c_str(), F_OK) == 0; }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(t.show("#{alternate_on}"), "0");
-    EXPECT_EQ(t.show("#{cursor_flag}"), "1");
+    // The program has ended, its last bytes are with tmux: wait until tmux has read them.
+    EXPECT_TRUE(t.wait_for([&] { return t.show("#{alternate_on}") == "0"; }));
+    EXPECT_TRUE(t.wait_for([&] { return t.show("#{cursor_flag}") == "1"; }));
     std::string before = read_file(dir.file("before.txt")),
                 after = read_file(dir.file("after.txt"));
     EXPECT_FALSE(before.empty());
@@ -440,22 +440,28 @@ INSTANTIATE_TEST_SUITE_P(
 // sent as that change, not as the whole screen again.
 TTY_TEST(TtyTerminal, BellAndChangesGoToTheTerminalAsFewBytes) {
     TempDir dir;
-    Tmux t("sleep 0.3; " + glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
+    // The program starts once the pane's output is piped to the file.
+    std::string go = dir.file("go");
+    Tmux t("while [ ! -e " + shell_quote(go) + " ]; do sleep 0.02; done; " +
+           glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
     ASSERT_TRUE(t.started()) << t.why();
     std::string out = dir.file("line.bin");
     t.tmux({"pipe-pane", "-O", "cat >> " + shell_quote(out)});
+    write_file(go, "");
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    std::this_thread::sleep_for(200ms);
     std::size_t start = read_file(out).size();
-    EXPECT_GT(start, 2000u); // the first picture: every cell
-    t.keys({"z"});           // no command: the bell
-    std::this_thread::sleep_for(200ms);
-    std::string bell = read_file(out).substr(start);
-    EXPECT_NE(bell.find('\a'), std::string::npos);
+    t.keys({"z"}); // no command: the bell
+    std::size_t bell = std::string::npos;
+    EXPECT_TRUE(
+        t.wait_for([&] { return (bell = read_file(out).find('\a', start)) != std::string::npos; }));
+    // The bell comes after the first picture, which draws every cell.
+    EXPECT_NE(bell, std::string::npos);
+    EXPECT_GT(bell, 2000u);
     std::size_t before = read_file(out).size();
     t.keys({"a"});
     ASSERT_TRUE(t.wait_text(U"<ATASCII>"));
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(
+        t.wait_for([&] { return read_file(out).find("TASCII", before) != std::string::npos; }));
     std::string change = read_file(out).substr(before);
     // "ASCII  " became "ATASCII": six cells, one colour change (24-bit: 36 bytes), a move there
     // and one back to the cursor.
