@@ -6,6 +6,8 @@
 namespace {
 
 constexpr uint8_t ESC = 27, CR = 13;
+// No key yields code 200; a character 200 typed through the keyboard sends the Home sequence.
+constexpr uint8_t CODE_200 = 200;
 
 // What a key sends: a fixed byte, a settings byte, or a sequence from one of the two format
 // references of the VT100 state with the entry's character.
@@ -26,31 +28,31 @@ struct KeyEntry {
 };
 
 constexpr KeyEntry KEY_TABLE[] = {
-    {210, SEND_KEYPAD, 'P', SEND_KEYPAD, 'P'}, // F1..F4: PF1..PF4
-    {211, SEND_KEYPAD, 'Q', SEND_KEYPAD, 'Q'},
-    {212, SEND_KEYPAD, 'R', SEND_KEYPAD, 'R'},
-    {213, SEND_KEYPAD, 'S', SEND_KEYPAD, 'S'},
-    {230, SEND_BYTE, '1', SEND_KEYPAD, 'q'}, // Shift-F1..Shift-F9: keypad 1..9
-    {231, SEND_BYTE, '2', SEND_KEYPAD, 'r'},
-    {232, SEND_BYTE, '3', SEND_KEYPAD, 's'},
-    {233, SEND_BYTE, '4', SEND_KEYPAD, 't'},
-    {234, SEND_BYTE, '5', SEND_KEYPAD, 'u'},
-    {235, SEND_BYTE, '6', SEND_KEYPAD, 'v'},
-    {236, SEND_BYTE, '7', SEND_KEYPAD, 'w'},
-    {237, SEND_BYTE, '8', SEND_KEYPAD, 'x'},
-    {238, SEND_BYTE, '9', SEND_KEYPAD, 'y'},
-    {239, SEND_BYTE, '0', SEND_KEYPAD, 'p'},   // Shift-F10: keypad 0
-    {216, SEND_BYTE, '-', SEND_KEYPAD, 'm'},   // F7: keypad minus
-    {217, SEND_BYTE, ',', SEND_KEYPAD, 'l'},   // F8: keypad comma
-    {218, SEND_BYTE, '.', SEND_KEYPAD, 'n'},   // F9: keypad period
-    {219, SEND_BYTE, CR, SEND_KEYPAD, 'M'},    // F10: keypad Enter
-    {240, SEND_CURSOR, 'A', SEND_CURSOR, 'A'}, // Up (and Ctrl-F1)
-    {241, SEND_CURSOR, 'B', SEND_CURSOR, 'B'}, // Down
-    {242, SEND_CURSOR, 'C', SEND_CURSOR, 'C'}, // Right
-    {243, SEND_CURSOR, 'D', SEND_CURSOR, 'D'}, // Left
-    {200, SEND_CURSOR, 'H', SEND_CURSOR, 'H'},
-    {207, SEND_DELETE, 0, SEND_DELETE, 0},     // Del
-    {8, SEND_BACKSPACE, 0, SEND_BACKSPACE, 0}, // Backspace
+    {KEY_F1, SEND_KEYPAD, 'P', SEND_KEYPAD, 'P'}, // F1..F4: PF1..PF4
+    {KEY_F2, SEND_KEYPAD, 'Q', SEND_KEYPAD, 'Q'},
+    {KEY_F3, SEND_KEYPAD, 'R', SEND_KEYPAD, 'R'},
+    {KEY_F4, SEND_KEYPAD, 'S', SEND_KEYPAD, 'S'},
+    {KEY_SHIFT_F1, SEND_BYTE, '1', SEND_KEYPAD, 'q'}, // Shift-F1..Shift-F9: keypad 1..9
+    {KEY_SHIFT_F2, SEND_BYTE, '2', SEND_KEYPAD, 'r'},
+    {KEY_SHIFT_F3, SEND_BYTE, '3', SEND_KEYPAD, 's'},
+    {KEY_SHIFT_F4, SEND_BYTE, '4', SEND_KEYPAD, 't'},
+    {KEY_SHIFT_F5, SEND_BYTE, '5', SEND_KEYPAD, 'u'},
+    {KEY_SHIFT_F6, SEND_BYTE, '6', SEND_KEYPAD, 'v'},
+    {KEY_SHIFT_F7, SEND_BYTE, '7', SEND_KEYPAD, 'w'},
+    {KEY_SHIFT_F8, SEND_BYTE, '8', SEND_KEYPAD, 'x'},
+    {KEY_SHIFT_F9, SEND_BYTE, '9', SEND_KEYPAD, 'y'},
+    {KEY_SHIFT_F10, SEND_BYTE, '0', SEND_KEYPAD, 'p'}, // Shift-F10: keypad 0
+    {KEY_F7, SEND_BYTE, '-', SEND_KEYPAD, 'm'},        // F7: keypad minus
+    {KEY_F8, SEND_BYTE, ',', SEND_KEYPAD, 'l'},        // F8: keypad comma
+    {KEY_F9, SEND_BYTE, '.', SEND_KEYPAD, 'n'},        // F9: keypad period
+    {KEY_F10, SEND_BYTE, CR, SEND_KEYPAD, 'M'},        // F10: keypad Enter
+    {KEY_UP, SEND_CURSOR, 'A', SEND_CURSOR, 'A'},      // Up (and Ctrl-F1)
+    {KEY_DOWN, SEND_CURSOR, 'B', SEND_CURSOR, 'B'},    // Down
+    {KEY_RIGHT, SEND_CURSOR, 'C', SEND_CURSOR, 'C'},   // Right
+    {KEY_LEFT, SEND_CURSOR, 'D', SEND_CURSOR, 'D'},    // Left
+    {CODE_200, SEND_CURSOR, 'H', SEND_CURSOR, 'H'},
+    {KEY_DEL, SEND_DELETE, 0, SEND_DELETE, 0},             // Del
+    {KEY_BACKSPACE, SEND_BACKSPACE, 0, SEND_BACKSPACE, 0}, // Backspace
 };
 
 void send(Glyphex& g, Send how, uint8_t ch) {
