@@ -8,7 +8,7 @@
 #include "display/gfx.h"
 #include "fonts/fonts.h"
 #include "pc/pc.h"
-#include "vt100/reset.h"
+#include "shell/atascii_loop.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -34,13 +34,10 @@ struct Screen {
     Glyphex g{pc};
     Screen() {
         pc.frontend = &fe;
-        gfx_set_colors(g, 1, 3);
-        gfx_set_mode(g, 4);
-        g.term.right_margin = 39;
-        g.term.graphics_screen = 1;
-        vt_reset(g);
+        gfx_set_mode(g, 4); // as at start-up
         atascii_clear(g);
-        draw_status_line(g);
+        gfx_set_mode(g, 2);
+        atascii_screen_set_up(g);
     }
 };
 

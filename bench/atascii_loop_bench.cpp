@@ -14,7 +14,6 @@
 #include "frontends/headless/headless.h"
 #include "pc/pc.h"
 #include "shell/atascii_loop.h"
-#include "vt100/reset.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,14 +84,10 @@ double cpu_seconds() {
 
 // The ATASCII screen as the loop sets it up.
 void set_up_screen(Glyphex& g) {
-    gfx_set_mode(g, 4);
-    atascii_clear(g); // as at start-up
-    gfx_set_colors(g, 1, 3);
-    g.term.graphics_screen = 1;
-    g.term.right_margin = 39;
-    vt_reset(g);
-    atascii_redraw(g);
-    draw_status_line(g);
+    gfx_set_mode(g, 4); // as at start-up
+    atascii_clear(g);
+    gfx_set_mode(g, 2);
+    atascii_screen_set_up(g);
 }
 
 struct Machine {

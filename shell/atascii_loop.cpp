@@ -89,16 +89,6 @@ void key_step(Glyphex& g, KeyCode key) {
     atascii_put_key(g, key);
 }
 
-void set_up(Glyphex& g) {
-    gfx_set_colors(g, 1, 3);
-    g.term.graphics_screen = 1;
-    gfx_set_mode(g, 4);
-    g.term.right_margin = 39;
-    vt_reset(g);
-    atascii_redraw(g);
-    draw_status_line(g);
-}
-
 void tear_down(Glyphex& g) {
     cursor_hide(g);
     g.term.graphics_screen = 0;
@@ -107,6 +97,16 @@ void tear_down(Glyphex& g) {
     flush_capture(g);
 }
 } // namespace
+
+void atascii_screen_set_up(Glyphex& g) {
+    gfx_set_colors(g, 1, 3);
+    g.term.graphics_screen = 1;
+    gfx_set_mode(g, 4);
+    g.term.right_margin = 39;
+    vt_reset(g);
+    atascii_redraw(g);
+    draw_status_line(g);
+}
 
 void atascii_dump_step(Glyphex& g) {
     int byte = read_dump_byte(g);
@@ -141,7 +141,7 @@ void atascii_dump_report(Glyphex& g) {
 }
 
 void atascii_emulation_loop(Glyphex& g) {
-    set_up(g);
+    atascii_screen_set_up(g);
     KeyCode key;
     do {
         if (g.run.dump_on == 1) atascii_dump_step(g);

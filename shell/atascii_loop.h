@@ -5,6 +5,10 @@
 #include <cstdint>
 
 void atascii_emulation_loop(Glyphex& g);
+// The loop's set-up of the ATASCII screen: palette 1 on background 3, then graphics mode 4
+// (which leaves the colour-select register as a mode set does), right margin 39, terminal
+// reset, the model redrawn, the status line.
+void atascii_screen_set_up(Glyphex& g);
 // The loop's report that the dump file could not be opened: the message in inverse colours at
 // the cursor, then the cursor to column 0 of the next row, where it is shown. That row is always
 // a text row (0..23): when the message and that row would not fit above the status line, the

@@ -1,26 +1,21 @@
 #pragma once
-// A machine with the ATASCII screen up, as the emulation loop sets it up (palette 1 on colour
-// 3, mode 4, right margin 39, terminal reset, redraw, status line), and readings of the frame
-// buffer that do not go through the graphics layer.
+// A machine with the ATASCII screen up, as the emulation loop sets it up after start-up, and
+// readings of the frame buffer that do not go through the graphics layer.
 #include "atascii/screen.h"
 #include "display/gfx.h"
 #include "fonts/fonts.h"
 #include "frontends/common/glyph_reader.h"
+#include "shell/atascii_loop.h"
 #include "support/test_pc.h"
-#include "vt100/reset.h"
 #include <array>
 #include <string>
 
 struct AtasciiMachine : TestMachine {
     AtasciiMachine() {
-        gfx_set_mode(g, 4);
-        atascii_clear(g); // as at start-up
-        gfx_set_colors(g, 1, 3);
-        g.term.right_margin = 39;
-        g.term.graphics_screen = 1;
-        vt_reset(g);
-        atascii_redraw(g);
-        draw_status_line(g);
+        gfx_set_mode(g, 4); // as at start-up
+        atascii_clear(g);
+        gfx_set_mode(g, 2);
+        atascii_screen_set_up(g);
     }
     void put(std::initializer_list<int> codes) {
         for (int c : codes) atascii_put(g, uint8_t(c));
