@@ -1,5 +1,7 @@
 // GLYPHEX's entry: picks the front end that plays monitor and keyboard, then runs the program
 // on the emulated PC.
+#include "app/render_command.h"
+#include "app/start_request.h"
 #include "core/glyphex.h"
 #include "frontends/frontends.h"
 #include "frontends/headless/headless.h"
@@ -14,6 +16,9 @@
 namespace {
 const char* USAGE =
     "usage: glyphex [--frontend sdl|tty|headless] [--script FILE]\n"
+    "       glyphex [OPTIONS] [--ascii] [--translation 0|1|2] [--delay MS] FILE\n"
+    "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
+    "       glyphex render [--help] ... IN -o OUT\n"
     "       glyphex --headless --script FILE\n"
     "\n"
     "GLYPHEX makes and shows ATARI 8-bit screens (ATASCII) and VT100 screens on an emulated\n"
@@ -24,6 +29,14 @@ const char* USAGE =
     "  --frontend headless  no screen: keys come from the script, snapshots go to files\n"
     "  --headless           the same as --frontend headless\n"
     "  --script FILE        the headless script to run (required with --headless)\n"
+    "  FILE                 view FILE: straight into the ATASCII loop with FILE playing as\n"
+    "                       the dump (for this run; the configuration file is not changed)\n"
+    "  --ascii              view FILE on the VT100 screen instead\n"
+    "  --translation 0|1|2  the dump translation of FILE: 0 None (default), 1 CR-LF, 2 All\n"
+    "  --delay MS           the delay after each byte of FILE (default: the configured one)\n"
+    "  --load FILE[:N]      straight into the ATASCII loop with screen N (default the last)\n"
+    "                       of a screen file on the screen; F4 appends to that file\n"
+    "  render               write a file's screen as PNG, GIF, text or HTML (render --help)\n"
     "  --help               show this text\n"
     "  --version            show the version\n";
 
@@ -92,7 +105,10 @@ std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string frontend, script;
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0) return render_main(argc - 2, argv + 2);
+    std::string frontend, script, view_file, load_spec;
+    bool ascii = false, view_options = false;
+    long translation = TRANSLATION_NONE, delay = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -111,9 +127,42 @@ int main(int argc, char** argv) {
             if (arg == "--frontend" && frontend != "sdl" && frontend != "tty" &&
                 frontend != "headless")
                 return usage_error(("unknown front end '" + frontend + "'").c_str());
+        } else if (arg == "--ascii") {
+            ascii = view_options = true;
+        } else if (arg == "--translation" || arg == "--delay" || arg == "--load") {
+            if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
+            std::string value = argv[++i];
+            if (arg == "--load") {
+                load_spec = value;
+            } else if (arg == "--translation") {
+                if (!parse_number(value, 0, 2, translation))
+                    return usage_error("--translation takes 0, 1 or 2");
+                view_options = true;
+            } else {
+                if (!parse_number(value, 0, UINT16_MAX, delay))
+                    return usage_error("--delay takes milliseconds from 0 to 65535");
+                view_options = true;
+            }
+        } else if (!arg.empty() && arg[0] != '-' && view_file.empty()) {
+            view_file = arg;
         } else {
             return usage_error(("unknown argument '" + arg + "'").c_str());
         }
+    }
+    StartRequest start;
+    if (!view_file.empty() && !load_spec.empty())
+        return usage_error("a FILE to view and --load do not go together");
+    if (view_options && view_file.empty())
+        return usage_error("--ascii, --translation and --delay go with a FILE to view");
+    std::string why;
+    if (!view_file.empty() &&
+        !make_view_request(view_file, ascii, int(translation), delay, start, why)) {
+        std::fprintf(stderr, "glyphex: %s\n", why.c_str());
+        return 2;
+    }
+    if (!load_spec.empty() && !make_load_request(load_spec, start, why)) {
+        std::fprintf(stderr, "glyphex: %s\n", why.c_str());
+        return 2;
     }
     int status = 0;
     std::unique_ptr<Frontend> fe = choose_frontend(frontend, script, status);
@@ -122,6 +171,7 @@ int main(int argc, char** argv) {
     Pc pc;
     pc.frontend = fe.get();
     Glyphex g(pc);
+    g.start = start;
     try {
         status = glyphex_run(g);
     } catch (const PowerOff& off) {

@@ -153,6 +153,24 @@ void atascii_redraw(Glyphex& g) {
     cursor_move(g, g.term.cursor_row, g.term.cursor_col);
 }
 
+void atascii_load(Glyphex& g, const uint8_t cells[ATASCII_ROWS][ATASCII_COLUMNS]) {
+    AtasciiScreen& s = g.atascii;
+    for (int r = 0; r < ATASCII_ROWS; ++r) {
+        s.row_end[r] = 0;
+        for (int c = 0; c < ATASCII_COLUMNS; ++c) {
+            s.cells[r][c] = cells[r][c];
+            if (cells[r][c] != ' ') s.row_end[r] = int16_t(c);
+        }
+    }
+    // The cells replace whatever the cursor stood on; it is shown next at the home position.
+    s.cursor_shown = 0;
+    s.cursor_shown_row = 0;
+    s.cursor_shown_col = 0;
+    s.atascii_wrap_pending = 0;
+    g.term.cursor_row = 0;
+    g.term.cursor_col = 0;
+}
+
 void atascii_write(Glyphex& g, const uint8_t* text, int set_colour, int clear_colour) {
     // The text goes where the cursor is, brought onto the screen first; it wraps after the right
     // margin but never below row 24: what does not fit there is dropped, and the cursor stays on

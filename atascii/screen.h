@@ -21,6 +21,9 @@ void atascii_put_key(Glyphex& g, int code);
 void atascii_clear(Glyphex& g);
 // Draw the whole model again and show the cursor where it was last shown.
 void atascii_redraw(Glyphex& g);
+// Put saved cells into the model as they are (bit 7 included), with the cursor home and not
+// shown; nothing is drawn until the next redraw.
+void atascii_load(Glyphex& g, const uint8_t cells[ATASCII_ROWS][ATASCII_COLUMNS]);
 // cell_put of each code at the cursor, wrapping after the right margin; never scrolls and
 // leaves the cursor state alone.
 void atascii_write(Glyphex& g, const uint8_t* text, int set_colour, int clear_colour);

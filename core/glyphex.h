@@ -117,6 +117,22 @@ struct Vt100State {
     uint8_t saved_attribute = 0;
 };
 
+// How a run begins: at the main menu as always, or (from the command line, for this run
+// only) straight in an emulation loop, playing a file to view or holding a saved screen.
+struct StartRequest {
+    enum Kind : uint8_t { Menu, View, Load } kind = Menu;
+    // View: the file that plays as the dump, on the Atari screen (1) or the VT100 screen (0).
+    int16_t atascii_mode = 1;
+    char dump_name[NAME_SIZE] = {};
+    TranslationMode translation = TRANSLATION_NONE;
+    int32_t dump_delay_ms = -1; // -1 keeps the configured delay
+    // Load: the cells of a saved screen, and the screen file F4 appends to.
+    uint8_t cells[ATASCII_ROWS][ATASCII_COLUMNS] = {};
+    char screen_name[NAME_SIZE] = {};
+    // Both: -1 keeps the configured cursor, 0 or 1 sets it for this run.
+    int16_t graphics_cursor = -1;
+};
+
 struct Glyphex {
     explicit Glyphex(Pc& machine) : pc(machine) {}
     ~Glyphex(); // closes the streams still open, as the run time's exit does
@@ -130,6 +146,7 @@ struct Glyphex {
     Console console;
     AtasciiScreen atascii;
     Vt100State vt;
+    StartRequest start;
     // Segment of the frame buffer that the graphics layer writes; set by every mode change.
     uint16_t gfx_segment = 0;
 };

@@ -7,6 +7,9 @@ namespace {
 constexpr uint32_t CGA_RGB[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// The Atari's default screen: characters in the luminance of colour register 1 ($CA) and the
+// hue of register 2 ($94), on register 2; the status bar a paler blue between the two.
+constexpr uint32_t ATARI_RGB[4] = {0x1A5AB0, 0x6FA8E8, 0x4C86D0, 0x9CD0FF};
 // The BIOS's cursor: scan lines 6 and 7 of the 8-line cell.
 constexpr int CURSOR_FIRST_LINE = 6;
 constexpr int CURSOR_LAST_LINE = 7;
@@ -41,7 +44,7 @@ void render_text(const VideoAdapter& v, BlinkPhase phase, Picture& out) {
     }
 }
 
-void render_graphics(const VideoAdapter& v, Picture& out) {
+void render_graphics(const VideoAdapter& v, Picture& out, Mode4Colors palette) {
     bool hires = v.mode == 6;
     out.width = hires ? 640 : 320;
     out.height = 200;
@@ -51,7 +54,7 @@ void render_graphics(const VideoAdapter& v, Picture& out) {
         colors[0] = 0;
         colors[1] = CGA_RGB[v.color_select & 0x0F];
     } else {
-        for (int i = 0; i < 4; ++i) colors[i] = CGA_RGB[mode4_color(v, i)];
+        for (int i = 0; i < 4; ++i) colors[i] = mode4_rgb(v, i, palette);
     }
     // Each byte holds 4 pixels (8 in mode 6): turn all 256 byte values into pixels once.
     int per_byte = hires ? 8 : 4;
@@ -89,14 +92,19 @@ int mode4_color(const VideoAdapter& v, int index) {
     return 2 * index + palette + intensity;
 }
 
+uint32_t mode4_rgb(const VideoAdapter& v, int index, Mode4Colors colors) {
+    if (colors == Mode4Colors::Atari) return ATARI_RGB[index & 3];
+    return CGA_RGB[mode4_color(v, index & 3)];
+}
+
 uint32_t border_rgb(const VideoAdapter& v) {
     if (v.mode == 6) return 0;
     return CGA_RGB[v.color_select & 0x0F];
 }
 
-void render_adapter(const VideoAdapter& v, BlinkPhase phase, Picture& out) {
+void render_adapter(const VideoAdapter& v, BlinkPhase phase, Picture& out, Mode4Colors colors) {
     if (mode_is_text(v.mode))
         render_text(v, phase, out);
     else
-        render_graphics(v, out);
+        render_graphics(v, out, v.mode == 6 ? Mode4Colors::Cga : colors);
 }

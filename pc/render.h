@@ -25,12 +25,19 @@ constexpr int CGA_CHAR_BLINK_FRAMES = 16;
 constexpr double CGA_FRAME_RATE = 59.92;
 BlinkPhase blink_phase_at(double seconds);
 
+// The colours mode 4 (the ATASCII screen) is shown in: the CGA's, or the Atari's default light
+// characters on blue (index 0 the blue background, 3 the characters, 1 the status bar).
+enum class Mode4Colors { Cga, Atari };
+
 uint32_t cga_rgb(int color);                // colour 0..15
 uint32_t border_rgb(const VideoAdapter& v); // overscan colour from the colour-select register
 // The 2-bit colour index of mode 4 to its CGA colour 0..15 under the current colour select.
 int mode4_color(const VideoAdapter& v, int index);
+// The RGB colour of mode 4 colour index 0..3, in the chosen colours.
+uint32_t mode4_rgb(const VideoAdapter& v, int index, Mode4Colors colors);
 
-void render_adapter(const VideoAdapter& v, BlinkPhase phase, Picture& out);
+void render_adapter(const VideoAdapter& v, BlinkPhase phase, Picture& out,
+                    Mode4Colors colors = Mode4Colors::Cga);
 
 // Write a picture as an 8-bit RGB PNG; false with a message on failure.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);

@@ -3,10 +3,14 @@
 #include "display/gfx.h"
 #include "pc/dos.h"
 #include "pc/video_bios.h"
+#include "shell/ascii_loop.h"
+#include "shell/atascii_loop.h"
 #include "shell/config.h"
 #include "shell/console_io.h"
+#include "shell/dump_capture.h"
 #include "shell/main_menu.h"
 #include "vt100/reset.h"
+#include <cstring>
 
 namespace {
 struct BulletinBoard {
@@ -30,6 +34,36 @@ void print_banner(Glyphex& g) {
     for (const BulletinBoard& board : BULLETIN_BOARDS)
         printf_out(g, "%-12s%s\n", board.name, board.phone);
 }
+void copy_name(char* to, const char* from) {
+    std::size_t n = strnlen(from, NAME_SIZE - 1);
+    std::memcpy(to, from, n);
+    to[n] = 0;
+}
+
+// A run asked for on the command line goes straight into its emulation loop, with the
+// settings it names changed for this run; F10 then leads to the menu as always.
+void start_as_requested(Glyphex& g) {
+    const StartRequest& s = g.start;
+    if (s.kind == StartRequest::Menu) return;
+    if (s.graphics_cursor == 0 || s.graphics_cursor == 1)
+        g.settings.graphics_cursor = s.graphics_cursor;
+    if (s.kind == StartRequest::View) {
+        g.settings.atascii_mode = s.atascii_mode == 1 ? 1 : 0;
+        copy_name(g.settings.dump_name, s.dump_name);
+        g.settings.translation = s.translation;
+        if (s.dump_delay_ms >= 0 && s.dump_delay_ms <= UINT16_MAX)
+            g.settings.dump_delay_ms = uint16_t(s.dump_delay_ms);
+        toggle_dump(g, nullptr); // the file was found readable before the run began
+    } else {
+        g.settings.atascii_mode = 1;
+        if (s.screen_name[0]) copy_name(g.settings.screen_name, s.screen_name);
+        atascii_load(g, s.cells);
+    }
+    if (g.settings.atascii_mode == 1)
+        atascii_emulation_loop(g);
+    else
+        ascii_emulation_loop(g);
+}
 } // namespace
 
 int glyphex_run(Glyphex& g) {
@@ -44,6 +78,7 @@ int glyphex_run(Glyphex& g) {
     gfx_set_mode(g, 4);
     atascii_clear(g);
     gfx_set_mode(g, 2);
+    start_as_requested(g);
     main_menu(g);
     remove_break_hook(g);
     close_open_streams(g);

@@ -4,7 +4,7 @@
 # Missing packages are installed with apt-get when we are root (or have sudo without a
 # password); otherwise the script names them and stops.
 set -u
-build="cmake g++ make pkg-config libpng-dev libgtest-dev libbenchmark-dev"
+build="cmake g++ make pkg-config libpng-dev libgif-dev libgtest-dev libbenchmark-dev"
 frontends="libsdl2-dev libtermkey-dev"
 testing="clang libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm"
 case "${1:-build}" in

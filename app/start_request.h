@@ -1,0 +1,18 @@
+#pragma once
+// The command line's ways into GLYPHEX other than the main menu: a file to view, a saved
+// screen to edit. Each is checked here, before any front end starts, so that a bad one is
+// refused with a clear message and nothing else happens.
+#include "core/glyphex.h"
+#include <string>
+
+// View FILE: play it as the dump, on the Atari screen or (ascii) the VT100 screen.
+// delay_ms -1 keeps the configured delay.
+bool make_view_request(const std::string& file, bool ascii, int translation, long delay_ms,
+                       StartRequest& out, std::string& error);
+// Load SPEC, "FILE" or "FILE:N": screen N (from 1; the last without :N) of a screen file.
+bool make_load_request(const std::string& spec, StartRequest& out, std::string& error);
+
+// The whole of a file; false with a message.
+bool read_whole_file(const std::string& path, std::string& bytes, std::string& error);
+// A decimal number in [low, high]; false when the text is anything else.
+bool parse_number(const std::string& text, long low, long high, long& value);

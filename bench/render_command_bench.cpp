@@ -1,0 +1,115 @@
+// `glyphex render` of a 1 MiB ATASCII file to PNG and to GIF (a frame every 40 bytes, the
+// default), beside the headless route to the same picture (the menu's dump, then a snapshot).
+// Prints the times and exits non-zero when a bound is missed: the PNG may take at most 1.5
+// times the processor time of the headless run, the GIF at most 40 times that of the PNG.
+//
+// Run by hand: build-dir/bench/render_command_bench
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+constexpr std::size_t FILE_SIZE = 1u << 20;
+constexpr int ROUNDS = 3;
+
+struct Timing {
+    double cpu = 1e30, wall = 1e30; // the best of the rounds
+};
+
+bool run(const std::vector<std::string>& argv, const std::string& cwd, Timing& t) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int ws = 0;
+    struct rusage usage {};
+    wait4(pid, &ws, 0, &usage);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (cpu < t.cpu) t.cpu = cpu;
+    if (wall < t.wall) t.wall = wall;
+    return WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
+}
+
+// Lines of 0 to 39 drawable codes, normal and inverse, each ended by EOL: the screen fills
+// and then scrolls, as a long piece of ATASCII art does.
+std::string atascii_file() {
+    std::mt19937 random(18);
+    std::vector<uint8_t> codes;
+    for (int c = 0; c < 256; ++c) {
+        int low = c & 0x7F;
+        if ((low >= 0x1C && low <= 0x1F) || low >= 0x7D || (c >= 0x9B && c <= 0x9F) || c >= 0xFD)
+            continue;
+        codes.push_back(uint8_t(c));
+    }
+    std::string s;
+    while (s.size() < FILE_SIZE) {
+        int n = int(random() % 40);
+        for (int i = 0; i < n; ++i) s += char(codes[random() % codes.size()]);
+        s += char(0x9B);
+    }
+    s.resize(FILE_SIZE);
+    return s;
+}
+} // namespace
+
+int main() {
+    std::string dir = (std::filesystem::temp_directory_path() / "render_bench.XXXXXX").string();
+    if (!mkdtemp(dir.data())) {
+        perror("render_command_bench: mkdtemp");
+        return 1;
+    }
+    std::ofstream(dir + "/big.atr", std::ios::binary) << atascii_file();
+    std::ofstream(dir + "/script") << "key d\nline big.atr\nline 0\nkey a\nkey F10\nkey Alt-F5\n"
+                                   << "idle " << FILE_SIZE + 100 << "\nsnapshot png h.png\n"
+                                   << "key F10\nkey Alt-F10\n";
+    Timing headless, png, gif;
+    bool ok = true;
+    for (int round = 0; round < ROUNDS; ++round) {
+        ok = run({GLYPHEX_BINARY, "--headless", "--script", "script"}, dir, headless) && ok;
+        ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.png"}, dir, png) && ok;
+    }
+    ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif"}, dir, gif) && ok;
+    if (!ok) std::fprintf(stderr, "render_command_bench: a run failed\n");
+    auto size = [&](const char* name) {
+        std::error_code ec;
+        return (unsigned long long)std::filesystem::file_size(dir + "/" + name, ec);
+    };
+    std::printf("1 MiB of ATASCII (best of %d; the GIF once):\n", ROUNDS);
+    std::printf("  %-34s %9s %9s\n", "", "processor", "wall");
+    std::printf("  %-34s %8.2fs %8.2fs\n", "headless dump and snapshot", headless.cpu,
+                headless.wall);
+    std::printf("  %-34s %8.2fs %8.2fs\n", "render to PNG", png.cpu, png.wall);
+    std::printf("  %-34s %8.2fs %8.2fs  (%llu bytes)\n", "render to GIF, a frame / 40 bytes",
+                gif.cpu, gif.wall, size("r.gif"));
+    if (png.cpu > 1.5 * headless.cpu) {
+        std::fprintf(stderr,
+                     "render_command_bench: the PNG took over 1.5 times the headless run\n");
+        ok = false;
+    }
+    if (gif.cpu > 40 * png.cpu) {
+        std::fprintf(stderr, "render_command_bench: the GIF took over 40 times the PNG\n");
+        ok = false;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (!ok) std::fprintf(stderr, "render_command_bench: FAILED\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,40 @@
+#include "frontends/render/picture_shape.h"
+#include <algorithm>
+
+namespace {
+constexpr int CELL_LINES = 8;
+
+int source_lines(const PictureShape& shape, int height) {
+    return shape.status_line ? height : std::max(0, height - CELL_LINES);
+}
+} // namespace
+
+void shaped_size(const PictureShape& shape, int width, int height, int& out_width,
+                 int& out_height) {
+    int lines = source_lines(shape, height);
+    out_width = width * shape.scale;
+    out_height = shape.aspect ? (lines * shape.scale * 6 + 2) / 5 : lines * shape.scale;
+}
+
+void shape_picture(const PictureShape& shape, const Picture& in, Picture& out) {
+    int lines = source_lines(shape, in.height);
+    int w = 0, h = 0;
+    shaped_size(shape, in.width, in.height, w, h);
+    out.width = w;
+    out.height = h;
+    out.pixels.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        // The source line under the middle of output line y.
+        long long num = (2LL * y + 1) * lines;
+        int sy = int(num / (2LL * h));
+        sy = std::min(sy, lines - 1);
+        const uint32_t* src = &in.pixels[std::size_t(sy) * std::size_t(in.width)];
+        uint32_t* dst = &out.pixels[std::size_t(y) * std::size_t(w)];
+        if (shape.scale == 1) {
+            std::copy(src, src + in.width, dst);
+        } else {
+            for (int x = 0; x < in.width; ++x)
+                std::fill(dst + x * shape.scale, dst + (x + 1) * shape.scale, src[x]);
+        }
+    }
+}

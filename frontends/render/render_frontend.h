@@ -1,0 +1,58 @@
+#pragma once
+// The front end of `glyphex render`: no screen and no keys. It watches the program play its
+// file onto the screen (one keyboard poll per byte played), takes a frame every so many bytes
+// for an animation, and when the program is idle (the file has played) writes what the
+// monitor shows as a picture, an animation or text, and ends the run.
+#include "frontends/render/gif_writer.h"
+#include "frontends/render/picture_shape.h"
+#include "pc/frontend.h"
+#include "pc/render.h"
+#include <cstdint>
+#include <string>
+
+enum class RenderFormat { Png, Gif, Txt, Ans, Html };
+
+struct RenderJob {
+    RenderFormat format = RenderFormat::Png;
+    std::string output;
+    PictureShape shape;
+    Mode4Colors colors = Mode4Colors::Cga;
+    // The animation: a frame after every frame_bytes bytes, each shown for as long as those
+    // bytes take at `baud` bits a second (ten bits a byte).
+    long frame_bytes = 40;
+    long baud = 9600;
+    std::string title; // of an HTML page
+};
+constexpr int GIF_MIN_DELAY_CS = 2; // viewers slow down shorter frames
+constexpr int GIF_HOLD_CS = 500;    // the last frame, should a viewer loop the animation
+
+// The output format that a file name's extension asks for; false when it names none.
+bool render_format_for(const std::string& path, RenderFormat& format);
+// Frame bytes raised, if need be, so that a frame lasts at least GIF_MIN_DELAY_CS.
+long gif_frame_bytes(long frame_bytes, long baud);
+
+class RenderFrontend : public Frontend {
+  public:
+    explicit RenderFrontend(RenderJob job);
+    void poll(Pc& pc, bool idle) override;
+    void wait_key(Pc& pc) override;
+    void delay(Pc& pc, uint32_t ms) override;
+    int run_child(Pc& pc, const std::vector<std::string>& argv) override;
+
+  private:
+    void take_frame(Pc& pc);
+    // Write the output and end the run: PowerOff 0, or 1 with a message on standard error.
+    [[noreturn]] void finish(Pc& pc);
+    // What the monitor shows, in the job's shape, into frame_.
+    void draw(const Pc& pc);
+
+    RenderJob job_;
+    uint64_t polls_ = 0;
+    uint64_t frames_ = 0; // frame intervals taken so far
+    uint64_t shown_cs_ = 0;
+    Picture raw_, frame_;
+    uint64_t frame_generation_ = ~uint64_t{0}; // the adapter's generation in the last frame
+    GifWriter gif_;
+    bool gif_open_ = false;
+    std::string error_;
+};

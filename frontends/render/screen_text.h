@@ -1,0 +1,35 @@
+#pragma once
+// The screen a monitor shows, as characters: the Atari screen read from its pixels (the glyph
+// reader and the Unicode map), the text screen from its character and attribute bytes (code
+// page 437). Written as UTF-8 text, as text with ANSI colours, or as an HTML page.
+#include "pc/render.h"
+#include <string>
+#include <vector>
+
+struct ScreenCharacter {
+    char32_t ch = U' ';
+    uint32_t fg = 0, bg = 0; // the colours as the monitor shows them, 0xRRGGBB
+    bool inverse = false;    // an Atari character drawn inverse (fg and bg are then swapped)
+    bool blink = false;      // a blinking PC character
+};
+
+struct ScreenText {
+    int rows = 0, columns = 0;
+    std::vector<ScreenCharacter> cells; // row-major
+    uint32_t border = 0;
+    const ScreenCharacter& at(int row, int col) const {
+        return cells[std::size_t(row) * std::size_t(columns) + std::size_t(col)];
+    }
+};
+
+// The 24 rows of the emulated screen (the status line below them is the program's, not the
+// screen's, and on the Atari screen it is not made of characters).
+ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors);
+
+// Plain UTF-8: inverse characters in their normal form, blanks at the ends of rows left out.
+std::string screen_utf8(const ScreenText& s);
+// UTF-8 with SGR colours (16-colour codes for the CGA's colours, 24-bit for others), inverse
+// as SGR 7 and blink as SGR 5; every row ends with SGR 0.
+std::string screen_ansi(const ScreenText& s);
+// A standalone page: the screen as text in a <pre>, the colours and inverse as CSS classes.
+std::string screen_html(const ScreenText& s, const std::string& title);

@@ -1,0 +1,265 @@
+// `glyphex render` run as a child process on real files: the picture equals the headless
+// snapshot of the same dump, the animation ends on that picture, the text is the Unicode map
+// of the cells, saved screens render one by one, and bad command lines are refused.
+#include "app/render_files.h"
+#include "atascii/screen_record.h"
+#include "frontends/common/utf8.h"
+#include "support/test_pc.h"
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+// A little of everything the Atari screen draws: a clear, text, control graphics, inverse,
+// end of line, a tab, a scroll-free cursor move.
+std::string known_dump() {
+    std::string s = "\x7D"
+                    "READY\x9B";
+    for (int c = 0; c < 0x1C; ++c) s += char(c);
+    s += "\x9B\xC9nverse \xA0\x1D\x1D tab\x7Fstop\x9B";
+    for (int c = 0x20; c < 0x7D; ++c) s += char(c);
+    return s;
+}
+
+ChildResult render(const TempDir& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {GLYPHEX_BINARY, "render"});
+    return run_program(args, "", dir.path);
+}
+
+// The headless route to the same picture: D names the dump (translation None), A picks the
+// Atari screen, F10 starts the loop and Alt-F5 the dump.
+std::string headless_dump_script(const std::string& name, std::size_t bytes,
+                                 const std::string& snapshot) {
+    return "key d\nline " + name + "\nline 0\nkey a\nkey F10\nkey Alt-F5\nidle " +
+           std::to_string(bytes + 100) + "\nsnapshot png " + snapshot + "\nkey F10\nkey Alt-F10\n";
+}
+
+// The ATASCII-to-Unicode map of the project's data, code -> UTF-8.
+std::vector<std::string> unicode_map() {
+    std::vector<std::string> map(128);
+    std::ifstream in(std::string(GLYPHEX_SOURCE_DIR) + "/fonts/atascii-unicode.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string code, u;
+        fields >> code >> u;
+        unsigned c = unsigned(std::stoul(code, nullptr, 16));
+        char32_t cp = char32_t(std::stoul(u.substr(2), nullptr, 16));
+        if (c < 128) append_utf8(cp, map[c]);
+    }
+    return map;
+}
+
+// A screen record whose rows hold `text` from column 0 (the rest blanks).
+std::string screen_record(const std::vector<std::string>& rows) {
+    std::string s;
+    for (int r = 0; r < 25; ++r) {
+        std::string row = r < int(rows.size()) ? rows[std::size_t(r)] : "";
+        row.resize(40, ' ');
+        s += row + '\x9B';
+    }
+    return s;
+}
+
+TEST(RenderCommand, PngEqualsTheHeadlessSnapshotOfTheSameDump) {
+    TempDir dir;
+    std::string dump = known_dump();
+    write_file(dir.file("known.atr"), dump);
+    ChildResult h =
+        run_glyphex_script(dir, headless_dump_script("known.atr", dump.size(), "h.png"));
+    ASSERT_EQ(h.status, 0) << h.err;
+    ChildResult r = render(dir, {"known.atr", "-o", "r.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbImage headless = read_png_file(dir.file("h.png")),
+             rendered = read_png_file(dir.file("r.png"));
+    ASSERT_EQ(rendered.width, 320u);
+    ASSERT_EQ(rendered.height, 200u);
+    EXPECT_TRUE(rendered == headless);
+}
+
+TEST(RenderCommand, GifPlaysTheDumpAndEndsOnThePicture) {
+    TempDir dir;
+    std::string dump = known_dump();
+    write_file(dir.file("known.atr"), dump);
+    // 12 bytes a frame at 1200 baud: a tenth of a second each.
+    ChildResult g =
+        render(dir, {"known.atr", "-o", "r.gif", "--frame-bytes", "12", "--baud", "1200"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    ChildResult p = render(dir, {"known.atr", "-o", "r.png"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    GifFrames gif = read_gif_file(dir.file("r.gif"));
+    ASSERT_TRUE(gif.error.empty()) << gif.error;
+    ASSERT_GE(gif.frames.size(), 2u);
+    RgbImage png = read_png_file(dir.file("r.png"));
+    EXPECT_TRUE(gif.frames.back() == png);
+    EXPECT_FALSE(gif.frames.front() == png); // it is a playback, not the end alone
+    EXPECT_FALSE(gif.loops);                 // played once: the last frame stays
+    // Every frame but the last lasts whole tenths (equal frames are joined), and together they
+    // take the dump's time at 1200 baud, to a frame.
+    int total = 0;
+    for (std::size_t i = 0; i + 1 < gif.delays_cs.size(); ++i) {
+        EXPECT_EQ(gif.delays_cs[i] % 10, 0) << "frame " << i;
+        total += gif.delays_cs[i];
+    }
+    int dump_cs = int(dump.size() * 10 * 100 / 1200);
+    EXPECT_LE(total, dump_cs);
+    EXPECT_GE(total, dump_cs - 10);
+}
+
+TEST(RenderCommand, TextOfEveryAtasciiCodeIsTheUnicodeMap) {
+    TempDir dir;
+    // Codes 0..127 in rows 0..3 and the same codes inverse in rows 4..7, straight from a screen
+    // record, so that the control codes are cells too.
+    std::vector<std::string> rows(8);
+    for (int c = 0; c < 256; ++c) {
+        int i = c & 0x7F, row = i / 40 + (c & 0x80 ? 4 : 0);
+        rows[std::size_t(row)] += char(c);
+    }
+    write_file(dir.file("all.dat"), screen_record(rows));
+    ChildResult r = render(dir, {"all.dat", "--screen", "1", "-o", "all.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> map = unicode_map();
+    std::string expected;
+    for (int half = 0; half < 2; ++half)
+        for (int row = 0; row < 4; ++row) {
+            std::string line;
+            for (int c = row * 40; c < row * 40 + 40 && c < 128; ++c) line += map[std::size_t(c)];
+            expected += line + "\n";
+        }
+    expected += std::string(16, '\n'); // rows 8..23 are blank
+    EXPECT_EQ(read_file(dir.file("all.txt")), expected);
+}
+
+TEST(RenderCommand, AnsiAndHtmlShowInverseAndColours) {
+    TempDir dir;
+    write_file(dir.file("s.dat"), screen_record({"A\xC1<&"}));
+    ASSERT_EQ(render(dir, {"s.dat", "--screen", "1", "-o", "s.ans"}).status, 0);
+    ASSERT_EQ(render(dir, {"s.dat", "--screen", "1", "-o", "s.html"}).status, 0);
+    std::string ansi = read_file(dir.file("s.ans"));
+    // White on black, then the inverse A as SGR 7 over the same colours.
+    EXPECT_EQ(ansi.substr(0, 24), "\x1b[0;97;40mA\x1b[0;97;40;7mA");
+    std::string html = read_file(dir.file("s.html"));
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(html.find("inv\">A</span>"), std::string::npos) << html;
+    EXPECT_NE(html.find("&lt;&amp;"), std::string::npos);
+    EXPECT_NE(html.find("{color:#FFFFFF}"), std::string::npos);
+    EXPECT_NE(html.find("{background-color:#000000}"), std::string::npos);
+}
+
+TEST(RenderCommand, AsciiPlaysOnTheVt100Screen) {
+    TempDir dir;
+    write_file(dir.file("vt.txt"), "Hello\r\n\x1b[7mthere\x1b[0m \xC9\r\n");
+    ChildResult r = render(dir, {"--ascii", "vt.txt", "-o", "vt.txt.out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = read_file(dir.file("vt.txt.out.txt"));
+    EXPECT_EQ(text.substr(0, 20), "Hello\nthere I\n\n\n\n\n\n\n"); // bit 7 is dropped on the VT100
+    ASSERT_EQ(render(dir, {"--ascii", "vt.txt", "-o", "vt.png"}).status, 0);
+    EXPECT_EQ(read_png_file(dir.file("vt.png")).width, 640u);
+}
+
+TEST(RenderCommand, EveryScreenOfAFileIsNumbered) {
+    TempDir dir;
+    write_file(dir.file("s.dat"),
+               screen_record({"one"}) + screen_record({"two"}) + screen_record({"three"}));
+    ChildResult r = render(dir, {"s.dat", "--screen", "all", "-o", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("out-1.txt")).substr(0, 4), "one\n");
+    EXPECT_EQ(read_file(dir.file("out-2.txt")).substr(0, 4), "two\n");
+    EXPECT_EQ(read_file(dir.file("out-3.txt")).substr(0, 6), "three\n");
+    ASSERT_EQ(render(dir, {"s.dat", "--screen", "2", "-o", "two.txt"}).status, 0);
+    EXPECT_EQ(read_file(dir.file("two.txt")), read_file(dir.file("out-2.txt")));
+}
+
+TEST(RenderCommand, PictureShapes) {
+    TempDir dir;
+    write_file(dir.file("k.atr"), known_dump());
+    ASSERT_EQ(render(dir, {"k.atr", "-o", "base.png"}).status, 0);
+    RgbImage base = read_png_file(dir.file("base.png"));
+    struct Case {
+        std::vector<std::string> options;
+        unsigned width, height;
+        unsigned scale; // for the pixel check, 0 for none
+    } cases[] = {
+        {{"--no-status"}, 320, 192, 1},
+        {{"--scale", "2"}, 640, 400, 2},
+        {{"--aspect"}, 320, 240, 0},
+        {{"--scale", "3", "--aspect", "--no-status"}, 960, 691, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"k.atr", "-o", "shaped.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ChildResult r = render(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        RgbImage img = read_png_file(dir.file("shaped.png"));
+        EXPECT_EQ(img.width, c.width) << c.options[0];
+        EXPECT_EQ(img.height, c.height) << c.options[0];
+        if (c.scale == 0) continue;
+        for (unsigned y = 0; y < img.height; ++y)
+            for (unsigned x = 0; x < img.width; ++x)
+                ASSERT_EQ(img.at(x, y), base.at(x / c.scale, y / c.scale)) << x << "," << y;
+    }
+    // With aspect, a line of 200 shows 6/5 as often: the last line is the status bar's.
+    ASSERT_EQ(render(dir, {"k.atr", "-o", "a.png", "--aspect"}).status, 0);
+    RgbImage aspect = read_png_file(dir.file("a.png"));
+    for (unsigned x = 0; x < 320; ++x) {
+        ASSERT_EQ(aspect.at(x, 0), base.at(x, 0));
+        ASSERT_EQ(aspect.at(x, 239), base.at(x, 199));
+    }
+}
+
+TEST(RenderCommand, AtariPaletteShowsLightOnBlue) {
+    TempDir dir;
+    write_file(dir.file("k.atr"), known_dump());
+    ASSERT_EQ(render(dir, {"k.atr", "-o", "cga.png"}).status, 0);
+    ASSERT_EQ(render(dir, {"k.atr", "-o", "atari.png", "--palette", "atari"}).status, 0);
+    RgbImage cga = read_png_file(dir.file("cga.png")), atari = read_png_file(dir.file("atari.png"));
+    uint32_t background = atari.at(300, 100), ink = 0;
+    for (unsigned x = 0; x < 8 && !ink; ++x)
+        for (unsigned y = 0; y < 8; ++y)
+            if (atari.at(x, y) != background) ink = atari.at(x, y); // the R of READY
+    auto blue = [](uint32_t c) {
+        return int(c & 0xFF) - int(std::max((c >> 16) & 0xFF, (c >> 8) & 0xFF));
+    };
+    EXPECT_GT(blue(background), 40);          // blue
+    EXPECT_GT(ink & 0xFF, background & 0xFF); // lighter than it
+    EXPECT_GT((ink >> 8) & 0xFF, (background >> 8) & 0xFF);
+    EXPECT_EQ(cga.at(300, 100), 0x000000u); // the CGA picture stays the default
+}
+
+TEST(RenderCommand, BadCommandLinesAreRefused) {
+    TempDir dir;
+    write_file(dir.file("k.atr"), "hi");
+    write_file(dir.file("s.dat"), screen_record({"x"}));
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"k.atr", "-o", "out.bmp"}, ".png, .gif, .txt, .ans or .html"},
+        {{"k.atr"}, "no output file"},
+        {{"missing.atr", "-o", "o.png"}, "missing.atr"},
+        {{"k.atr", "-o", "o.png", "--scale", "0"}, "--scale"},
+        {{"k.atr", "-o", "o.png", "--translation", "3"}, "--translation"},
+        {{"s.dat", "--screen", "2", "-o", "o.png"}, "holds 1 screen, not 2"},
+        {{"k.atr", "--screen", "1", "-o", "o.png"}, "not a screen file"},
+        {{std::string(100, 'n'), "-o", "o.png"}, "at most 99"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = render(dir, c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(dir.file("o.png")).good()) << c.message;
+    }
+}
+
+TEST(RenderCommand, AnOutputThatCannotBeWrittenFails) {
+    TempDir dir;
+    write_file(dir.file("k.atr"), "hi");
+    for (const char* out : {"no/such/folder/o.png", "no/such/folder/o.gif", "no/such/o.txt"}) {
+        ChildResult r = render(dir, {"k.atr", "-o", out});
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
+    }
+}
+} // namespace
