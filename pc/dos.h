@@ -13,7 +13,6 @@
 // BEL rings the bell.
 void dos_putc(Pc& pc, char ch);
 void dos_write(Pc& pc, const char* text);
-void dos_printf(Pc& pc, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Console line input: keys are echoed; Backspace takes back a character, Esc starts the line
 // again, Enter ends it (echoed as CR LF, not stored). At most size - 1 characters are taken; a

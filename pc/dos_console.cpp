@@ -1,7 +1,6 @@
 #include "pc/dos.h"
 #include "pc/keyboard_bios.h"
 #include "pc/video_bios.h"
-#include <cstdarg>
 #include <cstring>
 
 namespace {
@@ -29,15 +28,6 @@ void dos_putc(Pc& pc, char c) {
 
 void dos_write(Pc& pc, const char* text) {
     for (; *text; ++text) dos_putc(pc, *text);
-}
-
-void dos_printf(Pc& pc, const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    dos_write(pc, buffer);
 }
 
 void dos_read_line(Pc& pc, char* buffer, std::size_t size) {

@@ -16,7 +16,6 @@ class WindowScreen {
     // Open the window at the largest whole factor that fits the desktop; false with the
     // reason on failure.
     bool open(const char* title, std::string& why);
-    uint32_t window_id() const { return SDL_GetWindowID(window_); }
     void toggle_fullscreen();
     void set_title(const std::string& title);
     // The refresh rate of the window's display in Hz, 0 when unknown.

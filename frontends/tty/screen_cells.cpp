@@ -112,10 +112,6 @@ void read_hires(const VideoAdapter& v, TtyPicture& out) {
 }
 } // namespace
 
-char32_t quadrant_char(unsigned bits) {
-    return QUADRANTS[bits & 15];
-}
-
 void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
     out.cursor_visible = false;
     if (mode_is_text(v.mode)) {

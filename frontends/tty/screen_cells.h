@@ -42,7 +42,3 @@ class CellReader {
     uint8_t cache_color_select_ = 0;
     uint8_t cache_mode_ = 0xFF;
 };
-
-// The block element that shows four pixel groups: bit 0 top left, 1 top right, 2 bottom left,
-// 3 bottom right.
-char32_t quadrant_char(unsigned bits);
