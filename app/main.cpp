@@ -6,7 +6,7 @@
 #include "frontends/frontends.h"
 #include "frontends/headless/headless.h"
 #include "pc/pc.h"
-#include "shell/main_menu.h"
+#include "shell/startup.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

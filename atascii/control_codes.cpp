@@ -4,7 +4,7 @@
 #include "atascii/screen_internal.h"
 #include "atascii/tables.h"
 #include "core/capture.h"
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the inverse-video cursor, scrolling, clearing and redrawing.
 #include "atascii/screen.h"
 #include "atascii/screen_internal.h"
-#include "display/console.h"
 #include "display/gfx.h"
+#include "display/text_console.h"
 
 namespace {
 constexpr uint8_t SPACE = 0x20;

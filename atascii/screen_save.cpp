@@ -1,8 +1,8 @@
 // The screen save: the 25 rows of cells, each followed by EOL, appended to the screen file.
 #include "atascii/screen_save.h"
 #include "atascii/screen.h"
-#include "display/console.h"
 #include "display/gfx.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
 #include <cstdio>
 

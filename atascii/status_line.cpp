@@ -1,8 +1,8 @@
 // The status line in row 24 of either emulation screen: a bar of colour 1 with condensed
 // lettering on the ATASCII graphics screen, a reverse-video row on the VT100 text screen.
 #include "atascii/screen.h"
-#include "display/console.h"
 #include "display/gfx.h"
+#include "display/text_console.h"
 
 namespace {
 constexpr uint8_t STATUS_ATTRIBUTE = 0x70; // black on light grey

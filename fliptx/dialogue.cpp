@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fliptx/console.h"
 #include "fliptx/convert.h"
 #include "fliptx/files.h"
+#include "fliptx/stdin_reader.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // encode_key over any 16-bit KeyCode, in every combination of ANSI/VT52, cursor-key and keypad
 // modes, with the bytes it feeds going through the parser.
 #include "core/glyphex.h"
-#include "display/console.h"
+#include "display/text_console.h"
 #include "fuzz_support.h"
 #include "vt100/encode.h"
 #include "vt100/reset.h"

@@ -3,7 +3,7 @@
 // ground after every CAN, and nothing is written outside the video memory (which lives in an
 // allocation of its own, so the address checker sees any write past it).
 #include "core/glyphex.h"
-#include "display/console.h"
+#include "display/text_console.h"
 #include "fuzz_support.h"
 #include "pc/video_bios.h"
 #include "vt100/input.h"

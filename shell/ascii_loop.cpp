@@ -2,8 +2,8 @@
 // one key per step until F10.
 #include "shell/ascii_loop.h"
 #include "atascii/screen.h"
-#include "display/console.h"
 #include "display/gfx.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
 #include "shell/dump_capture.h"
 #include "shell/key_reader.h"

@@ -1,11 +1,11 @@
 // The configuration file and the configuration menu.
 #include "shell/config.h"
-#include "display/console.h"
 #include "display/gfx.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
-#include "shell/console_io.h"
 #include "shell/key_reader.h"
 #include "shell/main_menu.h"
+#include "shell/menu_io.h"
 #include <cstring>
 
 namespace {

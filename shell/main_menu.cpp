@@ -1,12 +1,12 @@
 #include "shell/main_menu.h"
-#include "display/console.h"
 #include "display/gfx.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
 #include "shell/ascii_loop.h"
 #include "shell/atascii_loop.h"
 #include "shell/config.h"
-#include "shell/console_io.h"
 #include "shell/key_reader.h"
+#include "shell/menu_io.h"
 #include "vt100/reset.h"
 
 namespace {
@@ -206,13 +206,6 @@ void show_help(Glyphex& g) {
 void hit_return(Glyphex& g) {
     print(g, "\tHit RETURN to continue ");
     wait_key(g);
-}
-
-void install_break_hook(Glyphex& g) {
-    dos_install_break_hook(g.pc);
-}
-void remove_break_hook(Glyphex& g) {
-    dos_remove_break_hook(g.pc);
 }
 
 void main_menu(Glyphex& g) {

@@ -1,14 +1,16 @@
+// GLYPHEX's start-up sequence, the main menu, and the shut-down.
+#include "shell/startup.h"
 #include "atascii/screen.h"
-#include "display/console.h"
 #include "display/gfx.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
 #include "pc/video_bios.h"
 #include "shell/ascii_loop.h"
 #include "shell/atascii_loop.h"
 #include "shell/config.h"
-#include "shell/console_io.h"
 #include "shell/dump_capture.h"
 #include "shell/main_menu.h"
+#include "shell/menu_io.h"
 #include "vt100/reset.h"
 #include <cstring>
 
@@ -65,6 +67,13 @@ void start_as_requested(Glyphex& g) {
         ascii_emulation_loop(g);
 }
 } // namespace
+
+void install_break_hook(Glyphex& g) {
+    dos_install_break_hook(g.pc);
+}
+void remove_break_hook(Glyphex& g) {
+    dos_remove_break_hook(g.pc);
+}
 
 int glyphex_run(Glyphex& g) {
     load_default_config(g);

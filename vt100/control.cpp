@@ -2,7 +2,7 @@
 // the record and the screen through the console primitives; the replies go back into the
 // parser. Which of them a sequence selects, and in which mode, is the parser's table.
 #include "vt100/control.h"
-#include "display/console.h"
+#include "display/text_console.h"
 #include "vt100/encode.h"
 // The replies below re-enter the parser's entry point (feed_format feeds each byte into
 // vt_input) while the parser is still handling the sequence that asked for them.

@@ -1,7 +1,7 @@
 // The escape parser: capture, the bytes that act in every state (BS, CAN/SUB, DEL), the state
 // machine over vt.parser_state with its dispatch tables, and the bytes outside a sequence.
 #include "core/capture.h"
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
 #include "vt100/control.h"
 #include "vt100/input.h"

@@ -1,5 +1,5 @@
 #include "vt100/reset.h"
-#include "display/console.h"
+#include "display/text_console.h"
 
 void vt_reset(Glyphex& g) {
     Vt100State& vt = g.vt;

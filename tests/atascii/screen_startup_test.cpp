@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/main_menu.h"
+#include "shell/startup.h"
 #include "support/test_pc.h"
 #include <filesystem>
 

@@ -4,7 +4,7 @@
 
 #include "atascii/screen.h"
 #include "atascii/screen_fixture.h"
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/video_bios.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The ASCII emulation loop in process: set-up, the loop's own keys, keys for the encoder, the
 // dump and the capture.
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/video_bios.h"
 #include "shell/ascii_loop.h"
 #include "support/test_pc.h"

@@ -3,6 +3,7 @@
 #include "pc/dos.h"
 #include "shell/config.h"
 #include "shell/main_menu.h"
+#include "shell/startup.h"
 #include "support/test_pc.h"
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The configuration menu as a user meets it: its screen, the speed prompt, the file-name
 // prompt, load and save from it, and the keys it does not know.
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
 #include "shell/config.h"
 #include "shell/main_menu.h"

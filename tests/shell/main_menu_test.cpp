@@ -1,5 +1,6 @@
 // The main menu as a user meets it: the screen it draws, its commands, prompts and answers.
 #include "shell/main_menu.h"
+#include "shell/startup.h"
 #include "support/test_pc.h"
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // already take past the bound; make soak plays 100 MB (GLYPHEX_SOAK_MB=100).
 #include "atascii/tables.h"
 #include "core/capture.h"
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/video_bios.h"
 #include "support/test_pc.h"
 #include "vt100/encode.h"

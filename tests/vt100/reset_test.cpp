@@ -1,5 +1,5 @@
 // Terminal reset and start-up initialisation.
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/video_bios.h"
 #include "support/test_pc.h"
 #include "vt100/reset.h"

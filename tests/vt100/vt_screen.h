@@ -1,7 +1,7 @@
 #pragma once
 // A VT100 screen for tests: the real record over the real PC in 80x25 text mode, the terminal
 // freshly reset with the cursor at the top left, and bytes fed through vt_input.
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/video_bios.h"
 #include "support/test_pc.h"
 #include "vt100/input.h"

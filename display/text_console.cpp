@@ -1,4 +1,4 @@
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/video_bios.h"
 
 void read_video_state(Glyphex& g) {

@@ -1,5 +1,5 @@
-#include "shell/console_io.h"
-#include "display/console.h"
+#include "shell/menu_io.h"
+#include "display/text_console.h"
 #include "pc/dos.h"
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "fliptx/console.h"
+#include "fliptx/stdin_reader.h"
 
 #include <csignal>
 #include <cstdio>

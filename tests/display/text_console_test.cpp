@@ -1,6 +1,6 @@
 // The text console primitives: geometry read at start-up, cursor, clearing and the advance of
 // write_char with its scroll of the working area only.
-#include "display/console.h"
+#include "display/text_console.h"
 #include "pc/video_bios.h"
 #include "support/test_pc.h"
 #include <gtest/gtest.h>
