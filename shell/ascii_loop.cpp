@@ -12,59 +12,50 @@
 
 namespace {
 
-using LoopCommand = void (*)(Glyphex& g);
-
 void home(Glyphex& g) {
-    g.term.cursor_row = 0;
-    g.term.cursor_col = 0;
-    set_bios_cursor(g, 0, 0);
+    move_cursor(g, 0, 0);
 }
 
 void report_dump_failure(Glyphex& g) {
     dos_write(g.pc, "could not open dump file\n");
 }
 
-void toggle_inverse(Glyphex& g) {
+// The commands of the key step; every other key is encoded.
+void command_inverse(Glyphex& g) {
     toggle_flag(g.term.inverse);
 }
 // Only the flag: the menu shows it; the VT100 screen has no block cursor.
-void toggle_graphics_cursor(Glyphex& g) {
+void command_cursor(Glyphex& g) {
     toggle_flag(g.settings.graphics_cursor);
 }
-void set_tab_stop(Glyphex& g) {
+void command_set_tab(Glyphex& g) {
     set_tab_stop_at_cursor(g.term, 1);
 }
-void clear_tab_stop(Glyphex& g) {
+void command_clear_tab(Glyphex& g) {
     set_tab_stop_at_cursor(g.term, 0);
 }
-void hold_screen(Glyphex& g) {
+void command_hold(Glyphex& g) {
     wait_key(g);
 }
-void leave(Glyphex&) {}
-void reset_screen(Glyphex& g) {
+void command_menu(Glyphex&) {} // F10: the loop ends after this step
+void command_reset(Glyphex& g) {
     vt_reset(g);
     clear_screen(g);
     draw_status_line(g);
     home(g);
 }
-void dump_command(Glyphex& g) {
+void command_dump(Glyphex& g) {
     toggle_dump(g, report_dump_failure);
 }
-void capture_command(Glyphex& g) {
-    toggle_capture(g);
-}
 
-// The keys that the loop keeps, compared as whole 16-bit codes; every other key is encoded.
-struct LoopKey {
-    KeyCode key;
-    LoopCommand command;
+struct LoopCommand {
+    KeyCode key; // compared over all 16 bits
+    void (*run)(Glyphex&);
 };
-constexpr LoopKey LOOP_KEYS[] = {
-    {KEY_F2, toggle_inverse},      {KEY_F3, toggle_graphics_cursor},
-    {KEY_F5, set_tab_stop},        {KEY_F6, clear_tab_stop},
-    {KEY_F7, hold_screen},         {KEY_F10, leave},
-    {KEY_ALT_F4, reset_screen},    {KEY_ALT_F5, dump_command},
-    {KEY_ALT_F6, capture_command},
+constexpr LoopCommand LOOP_COMMANDS[] = {
+    {KEY_F2, command_inverse},   {KEY_F3, command_cursor},   {KEY_F5, command_set_tab},
+    {KEY_F6, command_clear_tab}, {KEY_F7, command_hold},     {KEY_F10, command_menu},
+    {KEY_ALT_F4, command_reset}, {KEY_ALT_F5, command_dump}, {KEY_ALT_F6, toggle_capture},
 };
 
 // One dump byte, whatever the translation: bit 7 goes into the inverse flag, the rest is fed
@@ -79,9 +70,9 @@ void dump_step(Glyphex& g) {
 
 void key_step(Glyphex& g, KeyCode key) {
     if (key == KEY_NONE) return;
-    for (const LoopKey& k : LOOP_KEYS)
-        if (k.key == key) {
-            k.command(g);
+    for (const LoopCommand& command : LOOP_COMMANDS)
+        if (command.key == key) {
+            command.run(g);
             return;
         }
     encode_key(g, key);
