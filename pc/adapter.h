@@ -9,18 +9,8 @@ constexpr std::size_t VIDEO_MEMORY_SIZE = 0x4000;
 constexpr uint16_t VIDEO_SEGMENT = 0xB800;
 constexpr int VIDEO_PAGES = 8;
 
-struct VideoAdapter {
-    VideoAdapter() : storage_(VIDEO_MEMORY_SIZE), memory(storage_.data()) {}
-    VideoAdapter(const VideoAdapter& other) { *this = other; }
-    VideoAdapter& operator=(const VideoAdapter& other);
-
-  private:
-    // The 16 KiB live in an allocation of their own, so that an address checker catches any
-    // write past their end.
-    std::vector<uint8_t> storage_;
-
-  public:
-    uint8_t* memory;
+// The registers and cursors: plain values, copied as they are.
+struct CgaRegisters {
     uint8_t mode = 3;
     uint8_t active_page = 0;
     uint8_t cursor_row[VIDEO_PAGES] = {};
@@ -30,6 +20,27 @@ struct VideoAdapter {
     // Bumped by every write to the memory or the registers, so a front end can tell whether the
     // picture may have changed since it last looked.
     uint64_t generation = 0;
+};
+
+struct VideoAdapter : CgaRegisters {
+    VideoAdapter() : storage_(VIDEO_MEMORY_SIZE), memory(storage_.data()) {}
+    // A copy has memory of its own: only the allocation needs more than a member-wise copy.
+    VideoAdapter(const VideoAdapter& other)
+        : CgaRegisters(other), storage_(other.storage_), memory(storage_.data()) {}
+    VideoAdapter& operator=(const VideoAdapter& other) {
+        CgaRegisters::operator=(other);
+        storage_ = other.storage_;
+        memory = storage_.data();
+        return *this;
+    }
+
+  private:
+    // The 16 KiB live in an allocation of their own, so that an address checker catches any
+    // write past their end.
+    std::vector<uint8_t> storage_;
+
+  public:
+    uint8_t* memory;
 };
 
 // The graphics modes (4, 5 and 6) keep 200 scan lines of 80 bytes in two banks: the even lines

@@ -3,19 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-VideoAdapter& VideoAdapter::operator=(const VideoAdapter& other) {
-    if (this == &other) return *this;
-    storage_ = other.storage_;
-    memory = storage_.data();
-    mode = other.mode;
-    active_page = other.active_page;
-    std::memcpy(cursor_row, other.cursor_row, sizeof cursor_row);
-    std::memcpy(cursor_col, other.cursor_col, sizeof cursor_col);
-    color_select = other.color_select;
-    generation = other.generation;
-    return *this;
-}
-
 bool mode_is_text(uint8_t mode) {
     return mode <= 3 || mode == 7;
 }
