@@ -3,7 +3,7 @@
 #include "atascii/screen_record.h"
 #include "frontends/render/render_frontend.h"
 #include "pc/pc.h"
-#include "shell/main_menu.h"
+#include "shell/startup.h"
 #include <cstdio>
 #include <memory>
 #include <string>
