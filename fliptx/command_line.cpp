@@ -6,10 +6,13 @@
 
 #include "fliptx/convert.h"
 #include "fliptx/files.h"
+#include "fliptx/utf8_text.h"
 
 namespace {
 
 const char USAGE[] = "usage: fliptx [--to-ascii | --to-atascii] [--crlf | --all] INPUT OUTPUT\n"
+                     "       fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi]"
+                     " INPUT OUTPUT\n"
                      "       fliptx --help\n"
                      "       fliptx\n";
 
@@ -29,19 +32,37 @@ const char HELP[] =
     "  --crlf        translate only the line ends\n"
     "  --all         translate the line ends and every other byte (the default)\n"
     "  --help        show this text\n"
+    "\n"
+    "Between ATASCII and UTF-8 text (the Atari characters as the Unicode characters closest\n"
+    "to their shapes):\n"
+    "    fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi] INPUT OUTPUT\n"
+    "  --to-utf8        ATASCII to UTF-8\n"
+    "  --from-utf8      UTF-8 to ATASCII; characters with no Atari code are left out and\n"
+    "                   counted (exit status 1)\n"
+    "  --eol=crlf       the end of line 0x9B is CR LF (default --eol=lf: LF); UTF-8 to\n"
+    "                   ATASCII takes both\n"
+    "  --inverse=ansi   inverse characters inside ESC [7m ... ESC [27m (default\n"
+    "                   --inverse=plain: as their normal forms)\n"
     "INPUT or OUTPUT may be - for standard input or output; -- ends the options.\n"
     "The output file is created or truncated; it may not be the input file.\n"
     "\n"
     "Exit status: 0 when the conversion completed, 1 when a file could not be opened,\n"
-    "read or written (or the dialogue got an illegal choice), 2 for bad arguments.\n";
+    "read or written (or the dialogue got an illegal choice, or UTF-8 text held characters\n"
+    "with no Atari code), 2 for bad arguments.\n";
 
 int usage_error(const char* what, const char* arg) {
     fprintf(stderr, "fliptx: %s%s\n%s", what, arg, USAGE);
     return EXIT_USAGE;
 }
 
+// The directions beyond the two of the translation tables.
+constexpr int TO_UTF8 = 2;
+constexpr int FROM_UTF8 = 3;
+
 struct Arguments {
-    int direction = -1; // a Direction, or -1 when none was given
+    int direction = -1; // a Direction, TO_UTF8 or FROM_UTF8, or -1 when none was given
+    Utf8Options utf8;
+    bool eol_given = false, inverse_given = false;
     TranslationMode mode = TRANSLATION_ALL;
     bool mode_given = false;
     const char* input = nullptr;
@@ -93,7 +114,30 @@ int convert(const Arguments& args) {
                               ? Direction::ToAscii
                               : Direction::ToAtascii;
     int status = EXIT_CONVERTED;
-    switch (convert_stream(make_conversion(dir, args.mode), in, out)) {
+    StreamStatus result;
+    SkippedText skipped;
+    if (args.direction == TO_UTF8 || args.direction == FROM_UTF8) {
+        Utf8Status u = convert_utf8_stream(args.direction == TO_UTF8 ? Utf8Direction::ToUtf8
+                                                                     : Utf8Direction::FromUtf8,
+                                           args.utf8, in, out, skipped);
+        result = u == Utf8Status::Done        ? StreamStatus::Done
+                 : u == Utf8Status::ReadError ? StreamStatus::ReadError
+                                              : StreamStatus::WriteError;
+    } else {
+        result = convert_stream(make_conversion(dir, args.mode), in, out);
+    }
+    if (skipped.count > 0) {
+        fprintf(stderr,
+                "fliptx: %llu character%s of %s had no ATASCII code and %s left out (the first, "
+                "U+%04lX, at line %llu, column %llu)\n",
+                static_cast<unsigned long long>(skipped.count), skipped.count == 1 ? "" : "s",
+                args.input, skipped.count == 1 ? "was" : "were",
+                static_cast<unsigned long>(skipped.first),
+                static_cast<unsigned long long>(skipped.first_line),
+                static_cast<unsigned long long>(skipped.first_column));
+        status = EXIT_FAILED;
+    }
+    switch (result) {
     case StreamStatus::Done:
         break;
     case StreamStatus::ReadError:
@@ -140,6 +184,15 @@ int run_command_line(int argc, char** argv) {
             } else if (strcmp(arg, "--to-atascii") == 0) {
                 ok =
                     choose(args.direction, direction_given, static_cast<int>(Direction::ToAtascii));
+            } else if (strcmp(arg, "--to-utf8") == 0) {
+                ok = choose(args.direction, direction_given, TO_UTF8);
+            } else if (strcmp(arg, "--from-utf8") == 0) {
+                ok = choose(args.direction, direction_given, FROM_UTF8);
+            } else if (strcmp(arg, "--eol=crlf") == 0 || strcmp(arg, "--eol=lf") == 0) {
+                ok = choose(args.utf8.crlf, args.eol_given, strcmp(arg, "--eol=crlf") == 0);
+            } else if (strcmp(arg, "--inverse=ansi") == 0 || strcmp(arg, "--inverse=plain") == 0) {
+                ok = choose(args.utf8.ansi_inverse, args.inverse_given,
+                            strcmp(arg, "--inverse=ansi") == 0);
             } else if (strcmp(arg, "--crlf") == 0) {
                 ok = choose(args.mode, args.mode_given, TRANSLATION_CRLF);
             } else if (strcmp(arg, "--all") == 0) {
@@ -153,7 +206,14 @@ int run_command_line(int argc, char** argv) {
         if (operand_count == 2) return usage_error("too many file names at ", arg);
         operands[operand_count++] = arg;
     }
-    if (!direction_given) return usage_error("give the direction: --to-ascii or --to-atascii", "");
+    if (!direction_given)
+        return usage_error("give the direction: --to-ascii, --to-atascii, --to-utf8 or "
+                           "--from-utf8",
+                           "");
+    const bool utf8 = args.direction == TO_UTF8 || args.direction == FROM_UTF8;
+    if (utf8 && args.mode_given) return usage_error("--crlf and --all do not go with UTF-8", "");
+    if (!utf8 && (args.eol_given || args.inverse_given))
+        return usage_error("--eol and --inverse go with --to-utf8 and --from-utf8", "");
     if (operand_count != 2) return usage_error("give an input and an output file", "");
     args.input = operands[0];
     args.output = operands[1];

@@ -1,0 +1,240 @@
+#include "fliptx/utf8_text.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "fonts/fonts.h"
+
+namespace {
+constexpr uint8_t EOL = 0x9B;
+constexpr char32_t REPLACEMENT = 0xFFFD;
+const char SGR_INVERSE[] = "\x1b[7m";
+const char SGR_NORMAL[] = "\x1b[27m";
+
+void put_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Unicode back to the Atari code. The vertical bar, which the Atari set draws as a box line
+// (U+2502), is taken in its ASCII form too.
+const std::unordered_map<char32_t, uint8_t>& atari_codes() {
+    static const std::unordered_map<char32_t, uint8_t> map = [] {
+        std::unordered_map<char32_t, uint8_t> m;
+        for (int c = 0; c < 128; ++c) m.emplace(atascii_unicode[c], uint8_t(c));
+        m.emplace(U'|', uint8_t(0x7C));
+        return m;
+    }();
+    return map;
+}
+} // namespace
+
+void AtasciiToUtf8::feed(const uint8_t* data, std::size_t n, std::string& out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        uint8_t b = data[i];
+        bool inverse = b >= 0x80 && b != EOL;
+        if (options_.ansi_inverse && inverse != inverse_) {
+            out += inverse ? SGR_INVERSE : SGR_NORMAL;
+            inverse_ = inverse;
+        }
+        if (b == EOL)
+            out += options_.crlf ? "\r\n" : "\n";
+        else
+            put_utf8(atascii_unicode[b & 0x7F], out);
+    }
+}
+
+void AtasciiToUtf8::finish(std::string& out) {
+    if (inverse_) out += SGR_NORMAL;
+    inverse_ = false;
+}
+
+void Utf8ToAtascii::skip(char32_t c) {
+    if (skipped_.count++ == 0) {
+        skipped_.first_line = line_;
+        skipped_.first_column = column_;
+        skipped_.first = c;
+    }
+}
+
+void Utf8ToAtascii::character(char32_t c, std::string& out) {
+    if (cr_pending_) {
+        cr_pending_ = false;
+        if (c == U'\n') {
+            out += char(EOL);
+            ++line_;
+            column_ = 0;
+            return;
+        }
+        skip(U'\r'); // a CR on its own has no Atari code
+    }
+    ++column_;
+    if (options_.ansi_inverse && (escape_ != Text || c == 0x1B)) {
+        if (c < 0x80) {
+            escape_byte(uint8_t(c), out);
+            return;
+        }
+        escape_ = Text; // a sequence cut short by a character beyond ASCII
+        skip(0x1B);
+    }
+    if (c == U'\n') {
+        out += char(EOL);
+        ++line_;
+        column_ = 0;
+        return;
+    }
+    if (c == U'\r') {
+        cr_pending_ = true;
+        return;
+    }
+    auto it = atari_codes().find(c);
+    if (it == atari_codes().end()) {
+        skip(c);
+        return;
+    }
+    out += char(inverse_ ? uint8_t(it->second | 0x80) : it->second);
+}
+
+void Utf8ToAtascii::escape_byte(uint8_t b, std::string& out) {
+    switch (escape_) {
+    case Text: // ESC
+        escape_ = Escape;
+        return;
+    case Escape:
+        if (b == '[') {
+            escape_ = Csi;
+            csi_.clear();
+            return;
+        }
+        escape_ = Text;
+        skip(0x1B);
+        --column_; // the byte is counted again as a character of its own
+        character(b, out);
+        return;
+    case Csi:
+        if (b >= 0x40 && b <= 0x7E) {
+            escape_ = Text;
+            if (b != 'm') {
+                skip(0x1B);
+                return;
+            }
+            // SGR: 7 turns inverse on, 27 and 0 (or nothing) off; colours and the rest are no
+            // part of ATASCII and pass unseen.
+            std::size_t start = 0;
+            do {
+                std::size_t end = csi_.find(';', start);
+                std::string p =
+                    csi_.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                if (p == "7")
+                    inverse_ = true;
+                else if (p == "27" || p == "0" || p.empty() || p == "00")
+                    inverse_ = false;
+                start = end == std::string::npos ? std::string::npos : end + 1;
+            } while (start != std::string::npos);
+            return;
+        }
+        if (csi_.size() < 64) csi_ += char(b);
+        return;
+    }
+}
+
+void Utf8ToAtascii::feed(const uint8_t* data, std::size_t n, std::string& out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        uint8_t b = data[i];
+        if (need_ > 0) {
+            if ((b & 0xC0) == 0x80) {
+                code_ = (code_ << 6) | (b & 0x3F);
+                if (--need_ == 0) {
+                    bool bad =
+                        code_ < least_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF);
+                    if (bad) {
+                        ++column_;
+                        skip(REPLACEMENT);
+                    } else {
+                        character(code_, out);
+                    }
+                }
+                continue;
+            }
+            need_ = 0; // a sequence cut short: the byte starts afresh
+            ++column_;
+            skip(REPLACEMENT);
+        }
+        if (b < 0x80) {
+            character(b, out);
+        } else if ((b & 0xE0) == 0xC0) {
+            code_ = b & 0x1F;
+            need_ = 1;
+            least_ = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            code_ = b & 0x0F;
+            need_ = 2;
+            least_ = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            code_ = b & 0x07;
+            need_ = 3;
+            least_ = 0x10000;
+        } else {
+            ++column_;
+            skip(REPLACEMENT);
+        }
+    }
+}
+
+void Utf8ToAtascii::finish(std::string&) {
+    if (need_ > 0) {
+        ++column_;
+        skip(REPLACEMENT);
+    }
+    need_ = 0;
+    if (cr_pending_) skip(U'\r');
+    cr_pending_ = false;
+    if (escape_ != Text) skip(0x1B);
+    escape_ = Text;
+}
+
+Utf8Status convert_utf8_stream(Utf8Direction direction, Utf8Options options, FILE* in, FILE* out,
+                               SkippedText& skipped) {
+    constexpr std::size_t BLOCK = 64 * 1024;
+    std::vector<uint8_t> block(BLOCK);
+    std::string converted;
+    AtasciiToUtf8 to(options);
+    Utf8ToAtascii from(options);
+    auto write = [&] {
+        bool ok = fwrite(converted.data(), 1, converted.size(), out) == converted.size();
+        converted.clear();
+        return ok;
+    };
+    for (;;) {
+        const std::size_t n = fread(block.data(), 1, BLOCK, in);
+        if (direction == Utf8Direction::ToUtf8)
+            to.feed(block.data(), n, converted);
+        else
+            from.feed(block.data(), n, converted);
+        if (!write()) return Utf8Status::WriteError;
+        if (n < BLOCK) {
+            if (ferror(in)) return Utf8Status::ReadError;
+            break;
+        }
+    }
+    if (direction == Utf8Direction::ToUtf8)
+        to.finish(converted);
+    else
+        from.finish(converted);
+    skipped = from.skipped();
+    if (!write() || fflush(out) != 0) return Utf8Status::WriteError;
+    return Utf8Status::Done;
+}

@@ -1,0 +1,130 @@
+// FLIPTX between ATASCII and UTF-8, run as the real binary through its standard streams.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fliptx/fliptx_process.h"
+#include "frontends/common/utf8.h"
+
+using fliptx_test::run_fliptx;
+
+namespace {
+// The map the project ships, code -> UTF-8.
+std::vector<std::string> unicode_map() {
+    std::vector<std::string> map(128);
+    std::ifstream in(std::string(GLYPHEX_SOURCE_DIR) + "/fonts/atascii-unicode.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string code, u;
+        fields >> code >> u;
+        unsigned c = unsigned(std::stoul(code, nullptr, 16));
+        if (c < 128) append_utf8(char32_t(std::stoul(u.substr(2), nullptr, 16)), map[c]);
+    }
+    return map;
+}
+
+std::string every_code() {
+    std::string s;
+    for (int c = 0; c < 128; ++c) s += char(c);
+    return s + "\x9B";
+}
+
+TEST(FliptxUtf8, EveryCharacterIsItsUnicodeAndEndOfLineIsLfOrCrLf) {
+    std::vector<std::string> map = unicode_map();
+    std::string expected;
+    for (int c = 0; c < 128; ++c) expected += map[std::size_t(c)];
+    fliptx_test::RunResult lf = run_fliptx({"--to-utf8", "-", "-"}, every_code());
+    ASSERT_EQ(lf.status, 0) << lf.err;
+    EXPECT_EQ(lf.out, expected + "\n");
+    fliptx_test::RunResult crlf = run_fliptx({"--to-utf8", "--eol=crlf", "-", "-"}, every_code());
+    EXPECT_EQ(crlf.out, expected + "\r\n");
+    // Inverse characters: their normal forms, or SGR 7 runs closed before each end of line.
+    fliptx_test::RunResult plain = run_fliptx({"--to-utf8", "-", "-"}, "A\xC1\xC2\x9B\xC3");
+    EXPECT_EQ(plain.out, "AAB\nC");
+    fliptx_test::RunResult ansi =
+        run_fliptx({"--to-utf8", "--inverse=ansi", "-", "-"}, "A\xC1\xC2\x9B\xC3");
+    EXPECT_EQ(ansi.out, "A\x1b[7mAB\x1b[27m\n\x1b[7mC\x1b[27m");
+}
+
+TEST(FliptxUtf8, RoundTripGivesBackEveryNonInverseCode) {
+    for (std::vector<std::string> options :
+         {std::vector<std::string>{}, {"--eol=crlf"}, {"--inverse=ansi"}}) {
+        std::vector<std::string> to = {"--to-utf8"}, from = {"--from-utf8"};
+        to.insert(to.end(), options.begin(), options.end());
+        from.insert(from.end(), options.begin(), options.end());
+        to.insert(to.end(), {"-", "-"});
+        from.insert(from.end(), {"-", "-"});
+        fliptx_test::RunResult utf8 = run_fliptx(to, every_code());
+        ASSERT_EQ(utf8.status, 0) << utf8.err;
+        fliptx_test::RunResult back = run_fliptx(from, utf8.out);
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.out, every_code()) << (options.empty() ? "" : options[0]);
+    }
+    // With SGR 7 the inverse codes come back too (0x9B is the end of line).
+    std::string inverse;
+    for (int c = 0x80; c < 0x100; ++c)
+        if (c != 0x9B) inverse += char(c);
+    fliptx_test::RunResult utf8 = run_fliptx({"--to-utf8", "--inverse=ansi", "-", "-"}, inverse);
+    fliptx_test::RunResult back = run_fliptx({"--from-utf8", "--inverse=ansi", "-", "-"}, utf8.out);
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, inverse);
+}
+
+TEST(FliptxUtf8, TextWithoutAtariCodesIsLeftOutAndCounted) {
+    struct Case {
+        std::string utf8;
+        std::string atascii;
+        const char* message; // empty: nothing left out
+    } cases[] = {
+        {"a|b\r\nc\n",
+         "a|b\x9B"
+         "c\x9B",
+         ""},
+        {"x`y\xC3\xA9z", "xyz",
+         "2 characters of - had no ATASCII code and were left out (the "
+         "first, U+0060, at line 1, column 2)"},
+        {"ok\n\xFF!", "ok\x9B!",
+         "1 character of - had no ATASCII code and was left out (the "
+         "first, U+FFFD, at line 2, column 1)"},
+        {"a\rb", "ab", "U+000D"},
+        {"\xE2\x94", "", "U+FFFD"}, // cut short at the end
+    };
+    for (const Case& c : cases) {
+        fliptx_test::RunResult r = run_fliptx({"--from-utf8", "-", "-"}, c.utf8);
+        EXPECT_EQ(r.out, c.atascii) << c.utf8;
+        if (*c.message) {
+            EXPECT_EQ(r.status, 1) << c.utf8;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+    // Without --inverse=ansi an escape sequence is no text of the Atari.
+    fliptx_test::RunResult esc = run_fliptx({"--from-utf8", "-", "-"}, "\x1b[7mA");
+    EXPECT_EQ(esc.status, 1);
+    EXPECT_EQ(esc.out, "[7mA");
+    // With it, SGR 7 and 27 (or 0) set and clear inverse; other SGR pass unseen, other
+    // sequences are counted.
+    fliptx_test::RunResult sgr = run_fliptx({"--from-utf8", "--inverse=ansi", "-", "-"},
+                                            "\x1b[1;7mA\x1b[0mB\x1b[31mC\x1b[2JD");
+    EXPECT_EQ(sgr.out, "\xC1"
+                       "BCD");
+    EXPECT_EQ(sgr.status, 1);
+    EXPECT_NE(sgr.err.find("1 character"), std::string::npos) << sgr.err;
+}
+
+TEST(FliptxUtf8, OptionsThatDoNotGoTogetherAreRefused) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--to-utf8", "--crlf", "a", "b"},
+          {"--to-ascii", "--eol=crlf", "a", "b"},
+          {"--to-utf8", "--from-utf8", "a", "b"},
+          {"--from-utf8", "--inverse=ansi", "--inverse=plain", "a", "b"}}) {
+        fliptx_test::RunResult r = run_fliptx(args, "");
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_NE(r.err.find("usage"), std::string::npos);
+    }
+}
+} // namespace
