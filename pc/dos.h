@@ -19,9 +19,13 @@ void dos_write(Pc& pc, const char* text);
 // character beyond that is refused with a beep. The line is NUL-terminated.
 void dos_read_line(Pc& pc, char* buffer, std::size_t size);
 
-// Open a file as a buffered byte stream ("rb", "wb", "ab"). Trailing blanks of the name are
-// not part of it, as in DOS. A directory or an empty name does not open. nullptr on failure.
+// Open a file as a buffered byte stream ("rb", "wb", "ab", "r+b"). Trailing blanks of the name
+// are not part of it, as in DOS. A directory or an empty name does not open, nor a FIFO that
+// nobody is at the other end of: the open never waits. Child programs do not inherit the
+// file. nullptr on failure.
 FILE* dos_fopen(Pc& pc, const char* name, const char* mode);
+// Whether two open streams are the same file.
+bool dos_same_file(FILE* a, FILE* b);
 // Byte traffic on such a stream; counted as work so the polls around it are not idle.
 int dos_getc(Pc& pc, FILE* stream);
 void dos_fputc(Pc& pc, int byte, FILE* stream);

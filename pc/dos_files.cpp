@@ -1,8 +1,10 @@
 #include "pc/dos.h"
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 FILE* dos_fopen(Pc& pc, const char* name, const char* mode) {
     pc_note_activity(pc);
@@ -12,12 +14,62 @@ FILE* dos_fopen(Pc& pc, const char* name, const char* mode) {
         errno = ENOENT;
         return nullptr;
     }
+    int flags;
+    const std::string m(mode);
+    if (m == "rb")
+        flags = O_RDONLY;
+    else if (m == "wb")
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    else if (m == "ab")
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+    else if (m == "r+b")
+        flags = O_RDWR;
+    else {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Never waits in the open: a FIFO that no program reads is refused (ENXIO) rather than
+    // waited for. No child program gets the file.
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
         errno = EISDIR;
         return nullptr;
     }
-    return std::fopen(path.c_str(), mode);
+    int probe = -1;
+    if (S_ISFIFO(st.st_mode) && (flags & O_ACCMODE) == O_RDONLY) {
+        // A FIFO opened for reading with no program writing to it: its first read would wait
+        // for one. Refused, as the open of a file that is not there.
+        unsigned char byte;
+        ssize_t n;
+        while ((n = read(fd, &byte, 1)) < 0 && errno == EINTR) {
+        }
+        if (n == 0) {
+            close(fd);
+            errno = ENXIO;
+            return nullptr;
+        }
+        if (n == 1) probe = byte;
+    }
+    // Reads and writes wait as they do on any file (a FIFO's writer may be slow).
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        int e = errno;
+        close(fd);
+        errno = e;
+        return nullptr;
+    }
+    if (probe >= 0) ungetc(probe, f);
+    return f;
+}
+
+bool dos_same_file(FILE* a, FILE* b) {
+    struct stat sa, sb;
+    if (!a || !b || fstat(fileno(a), &sa) != 0 || fstat(fileno(b), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int dos_getc(Pc& pc, FILE* stream) {

@@ -25,6 +25,11 @@ void toggle_dump(Glyphex& g, DumpReport report) {
     }
     close_dump(g); // a stream left without its flag is not kept either
     g.run.dump = dos_fopen(g.pc, g.settings.dump_name, "rb");
+    if (g.run.dump && dos_same_file(g.run.dump, g.run.capture)) {
+        // The dump would read what it writes into the capture until the disk is full.
+        close_dump(g);
+        pc_notice(g.pc, "the dump file is the capture file: not dumped");
+    }
     if (g.run.dump) {
         g.run.dump_on = 1;
         return;
@@ -39,6 +44,10 @@ void toggle_capture(Glyphex& g) {
     } else {
         close_capture(g); // a stream left without its flag is not kept either
         g.run.capture = dos_fopen(g.pc, g.settings.capture_name, "ab");
+        if (g.run.capture && dos_same_file(g.run.capture, g.run.dump)) {
+            close_capture(g);
+            pc_notice(g.pc, "the capture file is the dump file that is playing: no capture");
+        }
         if (g.run.capture)
             g.run.capture_on = 1;
         else

@@ -3,8 +3,6 @@
 #include "pc/dos.h"
 #include "pc/keyboard_bios.h"
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 HeadlessFrontend::HeadlessFrontend(std::vector<ScriptCommand> script)
     : script_(std::move(script)) {}
@@ -79,15 +77,31 @@ int HeadlessFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
 
 std::unique_ptr<HeadlessFrontend> load_headless_script(const std::string& path,
                                                        std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    // A script is read whole before the run; an endless one (a device, a FIFO) is stopped at
+    // the bound.
+    FILE* in = std::fopen(path.c_str(), "rbe");
     if (!in) {
         error = path + ": cannot read the script";
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0 && text.size() <= MAX_SCRIPT_BYTES)
+        text.append(buffer, n);
+    bool failed = std::ferror(in);
+    std::fclose(in);
+    if (failed) {
+        error = path + ": cannot read the script";
+        return nullptr;
+    }
+    if (text.size() > MAX_SCRIPT_BYTES) {
+        error =
+            path + ": the script is longer than " + std::to_string(MAX_SCRIPT_BYTES >> 20) + " MiB";
+        return nullptr;
+    }
     std::vector<ScriptCommand> script;
-    if (!parse_script(text.str(), script, error)) {
+    if (!parse_script(text, script, error)) {
         error = path + ": " + error;
         return nullptr;
     }

@@ -27,5 +27,7 @@ class HeadlessFrontend : public Frontend {
     Paste paste_;
 };
 
+// The longest script that is read.
+constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t(16) << 20;
 // Read and parse a script file; nullptr with a message on error.
 std::unique_ptr<HeadlessFrontend> load_headless_script(const std::string& path, std::string& error);

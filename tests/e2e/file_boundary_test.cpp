@@ -1,0 +1,160 @@
+// Files at the boundary with the host: child programs inherit none of them, no file name makes
+// the program wait, a dump never feeds its own capture, and a script is read within a bound.
+// The real glyphex binary, headless, each run under a deadline so that a hang fails the test.
+#include "support/test_pc.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// The run under a deadline: a run that hangs is ended by timeout (status 124).
+ChildResult run_with_deadline(const TempDir& dir, const std::string& script) {
+    write_file(dir.file("script.txt"), script);
+    return run_program({"/usr/bin/timeout", "-s", "KILL", "60", GLYPHEX_BINARY, "--headless",
+                        "--script", "script.txt"},
+                       "", dir.path);
+}
+
+bool shows(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+}
+
+TEST(FileBoundary, ChildProgramsInheritNeitherTheCaptureNorTheDump) {
+    TempDir dir;
+    write_file(dir.file("dump.txt"), std::string(5000, 'd'));
+    ChildResult r = run_with_deadline(
+        dir, "key c\nline cap.dat\nline 0\nkey d\nline dump.txt\nline 0\n"
+             "key F10 Alt-F6 Alt-F5 F10\nkey f\n"
+             "line echo COUNT=$(ls -l /proc/$$/fd | grep -c -e cap.dat -e dump.txt)\n"
+             "snapshot text t.txt\nkey Enter Alt-F10\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string screen = read_file(dir.file("t.txt"));
+    EXPECT_TRUE(shows(screen, "COUNT=0")) << screen;
+}
+
+// Each file name of the program given a FIFO that nobody writes or reads: the failure message
+// of that command, and the program goes on.
+struct SpecialFile {
+    const char* name;
+    const char* script; // "F" stands where the file's name goes
+    const char* shown;  // on the text screen at the snapshot
+};
+
+void PrintTo(const SpecialFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FileBoundaryFifo : public ::testing::TestWithParam<SpecialFile> {};
+
+TEST_P(FileBoundaryFifo, FailsAtOnceWithTheCommandsMessage) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::string script = GetParam().script;
+    for (std::size_t at; (at = script.find("F\n")) != std::string::npos;)
+        script.replace(at, 2, "fifo\n");
+    ChildResult r = run_with_deadline(dir, script + "snapshot text t.txt\nkey F10 Alt-F10\n");
+    ASSERT_EQ(r.status, 0) << "status " << r.status << ": " << r.err;
+    std::string screen = read_file(dir.file("t.txt"));
+    EXPECT_TRUE(shows(screen, GetParam().shown)) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileBoundaryFifo,
+    ::testing::Values(
+        SpecialFile{"Capture", "key c\nline F\nline 0\nkey F10 Alt-F6\n", "could not open capture"},
+        SpecialFile{"Dump", "key d\nline F\nline 0\nkey F10 Alt-F5\n", "could not open dump file"},
+        SpecialFile{"CaptureOnDevNull", "key c\nline /dev/null\nline 0\nkey F10 Alt-F6\n",
+                    "Capture ON"},
+        // The screen save's message is drawn on the status line; the text screen after it
+        // shows the run went on.
+        SpecialFile{"Screen", "key s\nline F\nkey a F10 F4 F10 a F10\n", "Capture OFF"},
+        SpecialFile{"ConfigurationSave", "key v s\nline F\nkey F10 F10\n", "Capture OFF"}),
+    [](const ::testing::TestParamInfo<SpecialFile>& info) { return std::string(info.param.name); });
+
+// Whether process pid has path open for reading only (as the dump is; the writer that the
+// forked child holds until its exec is open for reading and writing).
+bool has_open_for_reading(pid_t pid, const std::string& path) {
+    std::string proc = "/proc/" + std::to_string(pid);
+    for (int fd = 0; fd < 64; ++fd) {
+        char target[4096];
+        ssize_t n =
+            readlink((proc + "/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        if (n <= 0 || std::string(target, std::size_t(n)) != path) continue;
+        std::string info = read_file(proc + "/fdinfo/" + std::to_string(fd));
+        std::size_t at = info.find("flags:");
+        if (at != std::string::npos && (std::stoul(info.substr(at + 6), nullptr, 8) & 3) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A FIFO that a program writes keeps working as the dump file: it plays what was written and
+// ends when the writer closes it.
+TEST(FileBoundary, AFifoWithAWriterPlaysAsTheDump) {
+    TempDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // the writer, there before the dump
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "HI", 2), 2);
+    write_file(dir.file("script.txt"), "key c\nline cap.dat\nline 0\nkey d\nline fifo\nline 0\n"
+                                       "key F10 Alt-F6 Alt-F5\nidle 20\nkey Alt-F6 F10 Alt-F10\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        alarm(60); // a hang ends here
+        execl(GLYPHEX_BINARY, GLYPHEX_BINARY, "--headless", "--script", "script.txt",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Once the dump has the FIFO open, the writer goes: the dump ends after what it wrote.
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0 && !has_open_for_reading(pid, fifo)) usleep(5000);
+    close(writer);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(dir.file("cap.dat")), "HI");
+}
+
+TEST(FileBoundary, ADumpOfTheCaptureFileIsRefused) {
+    for (bool capture_first : {true, false}) {
+        TempDir dir;
+        const std::string old(3000, 'o'); // long enough to be playing still
+        write_file(dir.file("cap.dat"), old);
+        std::string on = capture_first ? "key Alt-F6 Alt-F5\n" : "key Alt-F5 Alt-F6\n";
+        ChildResult r = run_with_deadline(dir, "key c\nline cap.dat\nline 0\nkey d\nline "
+                                               "cap.dat\nline 0\nkey F10\n" +
+                                                   on +
+                                                   "idle 50\nsnapshot text t.txt\n"
+                                                   "key F10 Alt-F10\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(dir.file("cap.dat")), old) << capture_first;
+        std::string screen = read_file(dir.file("t.txt"));
+        // (The dump that plays on writes over the capture's message.)
+        if (capture_first) {
+            EXPECT_TRUE(shows(screen, "could not open dump file")) << screen;
+        }
+        EXPECT_NE(r.err.find(capture_first ? "the dump file is the capture file"
+                                           : "the capture file is the dump file"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST(FileBoundary, AnEndlessScriptIsStoppedAtItsBound) {
+    TempDir dir;
+    // Under a memory limit, so that a run without the bound fails rather than filling memory.
+    ChildResult r = run_program({"/bin/sh", "-c",
+                                 "ulimit -v 4000000; exec timeout -s KILL 60 \"$0\" --headless "
+                                 "--script /dev/zero",
+                                 GLYPHEX_BINARY},
+                                "", dir.path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("/dev/zero: the script is longer than 16 MiB"), std::string::npos)
+        << r.err;
+}
+} // namespace
