@@ -5,6 +5,7 @@
 #include "core/glyphex.h"
 #include "frontends/frontends.h"
 #include "frontends/headless/headless.h"
+#include "pc/line.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
 #include <cstdio>
@@ -14,8 +15,12 @@
 #include <string>
 
 namespace {
+// At the end, what was typed for the host gets this long to reach it.
+constexpr int LINE_DRAIN_MS = 2000;
+
 const char* USAGE =
-    "usage: glyphex [--frontend sdl|tty|headless] [--script FILE]\n"
+    "usage: glyphex [--frontend sdl|tty|headless] [--script FILE] [--line SPEC [--line-echo]\n"
+    "               [--line-translation none|crlf|all]] [--baud N]\n"
     "       glyphex [OPTIONS] [--ascii] [--translation 0|1|2] [--delay MS] FILE\n"
     "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
     "       glyphex render [--help] ... IN -o OUT\n"
@@ -37,6 +42,14 @@ const char* USAGE =
     "  --load FILE[:N]      straight into the ATASCII loop with screen N (default the last)\n"
     "                       of a screen file on the screen; F4 appends to that file\n"
     "  render               write a file's screen as PNG, GIF, text or HTML (render --help)\n"
+    "  --line SPEC          talk to a host: the emulation loops show what it sends and send it\n"
+    "                       the keys; SPEC is telnet://HOST[:PORT], raw://HOST:PORT,\n"
+    "                       serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem\n"
+    "  --line-echo          show typed keys on the screen as well as sending them\n"
+    "  --line-translation none|crlf|all\n"
+    "                       how the Atari screen shows the host's bytes (default none)\n"
+    "  --baud N             show the bytes from the line and from a dump at N bits a\n"
+    "                       second, 10 bits a byte (default: as fast as they come)\n"
     "  --help               show this text\n"
     "  --version            show the version\n";
 
@@ -104,11 +117,23 @@ std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::
 }
 } // namespace
 
+// A whole decimal number from 1 to limit; false otherwise.
+bool parse_positive(const std::string& text, unsigned long limit, unsigned long& out) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    out = std::stoul(text);
+    return out >= 1 && out <= limit;
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "render") == 0) return render_main(argc - 2, argv + 2);
     std::string frontend, script, view_file, load_spec;
     bool ascii = false, view_options = false;
     long translation = TRANSLATION_NONE, delay = -1;
+    std::string line_spec;
+    bool line_echo = false;
+    TranslationMode line_translation = TRANSLATION_NONE;
+    unsigned long baud = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -121,6 +146,25 @@ int main(int argc, char** argv) {
         }
         if (arg == "--headless") {
             frontend = "headless";
+        } else if (arg == "--line-echo") {
+            line_echo = true;
+        } else if (arg == "--line" || arg == "--line-translation" || arg == "--baud") {
+            if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
+            std::string value = argv[++i];
+            if (arg == "--line") {
+                line_spec = value;
+            } else if (arg == "--baud") {
+                if (!parse_positive(value, 10000000, baud))
+                    return usage_error(("--baud needs a number of bits a second from 1 to "
+                                        "10000000, not '" + value + "'").c_str());
+            } else if (value == "none" || value == "crlf" || value == "all") {
+                line_translation = value == "none"   ? TRANSLATION_NONE
+                                   : value == "crlf" ? TRANSLATION_CRLF
+                                                     : TRANSLATION_ALL;
+            } else {
+                return usage_error(("--line-translation is none, crlf or all, not '" + value +
+                                    "'").c_str());
+            }
         } else if (arg == "--frontend" || arg == "--script") {
             if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
             (arg == "--frontend" ? frontend : script) = argv[++i];
@@ -164,14 +208,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glyphex: %s\n", why.c_str());
         return 2;
     }
+    if (line_spec.empty() && (line_echo || line_translation != TRANSLATION_NONE))
+        return usage_error("--line-echo and --line-translation go with --line");
+    std::unique_ptr<LineBackend> line;
+    if (!line_spec.empty()) {
+        line = open_line(line_spec, why);
+        if (!line) {
+            std::fprintf(stderr, "glyphex: --line %s: %s\n", line_spec.c_str(), why.c_str());
+            return 2;
+        }
+    }
     int status = 0;
     std::unique_ptr<Frontend> fe = choose_frontend(frontend, script, status);
     if (!fe) return status;
 
     Pc pc;
     pc.frontend = fe.get();
+    pc.baud = uint32_t(baud);
+    if (line) serial_attach(pc, std::move(line));
     Glyphex g(pc);
     g.start = start;
+    g.line.echo = line_echo ? 1 : 0;
+    g.line.translation = line_translation;
     try {
         status = glyphex_run(g);
     } catch (const PowerOff& off) {
@@ -180,5 +238,6 @@ int main(int argc, char** argv) {
         close_open_streams(g);
         status = off.status;
     }
+    serial_drain(pc, LINE_DRAIN_MS);
     return status;
 }

@@ -232,8 +232,12 @@ void atascii_put(Glyphex& g, uint8_t code) {
     printable(g, code);
 }
 
-void atascii_put_key(Glyphex& g, int code) {
+uint8_t atascii_key_code(const Glyphex& g, int code) {
     uint8_t c = to_atascii(unsigned(code) & 0xFF);
     if (g.term.inverse == 1 && !(c >= 0x1C && c <= 0x1F)) c |= 0x80;
-    atascii_put(g, c);
+    return c;
+}
+
+void atascii_put_key(Glyphex& g, int code) {
+    atascii_put(g, atascii_key_code(g, code));
 }

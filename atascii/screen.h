@@ -17,6 +17,8 @@ void atascii_put(Glyphex& g, uint8_t code);
 // A typed key or a dump byte (low 8 bits): translated ASCII to ATASCII, bit 7 added when
 // inverse is on (except for the four cursor codes), then atascii_put.
 void atascii_put_key(Glyphex& g, int code);
+// The ATASCII code that atascii_put_key shows for a key or byte.
+uint8_t atascii_key_code(const Glyphex& g, int code);
 // Clear the graphics screen and the model, cursor home.
 void atascii_clear(Glyphex& g);
 // Draw the whole model again and show the cursor where it was last shown.

@@ -133,6 +133,16 @@ struct StartRequest {
     int16_t graphics_cursor = -1;
 };
 
+// The host line, when one is open behind the PC's serial port: how its bytes are shown and
+// where the VT100 encoder's bytes go.
+struct LineSettings {
+    int16_t echo = 0; // typed keys are shown as well as sent
+    // How host bytes are shown on the Atari screen: None as they are, CR-LF or All.
+    TranslationMode translation = TRANSLATION_NONE;
+    // 1 while the VT100 encoder and its replies send to the line instead of the parser.
+    int16_t vt_to_line = 0;
+};
+
 struct Glyphex {
     explicit Glyphex(Pc& machine) : pc(machine) {}
     ~Glyphex(); // closes the streams still open, as the run time's exit does
@@ -147,6 +157,7 @@ struct Glyphex {
     AtasciiScreen atascii;
     Vt100State vt;
     StartRequest start;
+    LineSettings line;
     // Segment of the frame buffer that the graphics layer writes; set by every mode change.
     uint16_t gfx_segment = 0;
 };

@@ -18,6 +18,7 @@ bool keyboard_push(Pc& pc, uint8_t ch, uint8_t scan) {
 }
 
 bool bios_key_waiting(Pc& pc) {
+    if (pc.serial.line) serial_poll_service(pc);
     if (pc.frontend) {
         // An empty poll with nothing done since the previous one means the program is idle.
         uint64_t work = pc.activity + pc.video.generation;

@@ -1,4 +1,5 @@
 #include "pc/pc.h"
+#include "pc/dos.h"
 #include <cstdio>
 
 void pc_bell(Pc& pc) {
@@ -21,4 +22,13 @@ void pc_notice(Pc& pc, const std::string& text) {
         pc.frontend->notice(pc, text);
     else
         std::fprintf(stderr, "glyphex: %s\n", text.c_str());
+}
+
+void pc_pace_byte(Pc& pc) {
+    if (pc.baud == 0) return;
+    // 10 bits at baud bits a second is 10000 / baud ms; the remainder carries to the next byte.
+    pc.pace_remainder += 10000;
+    uint64_t ms = pc.pace_remainder / pc.baud;
+    pc.pace_remainder %= pc.baud;
+    if (ms > 0) dos_delay_ms(pc, uint32_t(ms));
 }

@@ -3,6 +3,7 @@
 // monitor, keyboard and speaker. The BIOS and DOS services are free functions over it.
 #include "pc/adapter.h"
 #include "pc/frontend.h"
+#include "pc/serial.h"
 #include <cstdint>
 #include <string>
 
@@ -27,7 +28,24 @@ struct Pc {
     // and writes through DOS); empty polls with no change between them are idle.
     uint64_t activity = 0;
     uint64_t last_idle_activity = ~uint64_t{0};
+    // The serial port and the host line behind it.
+    SerialPort serial;
+    // Bits a second at which shown bytes are paced (10 bits a byte); 0 unpaced.
+    uint32_t baud = 0;
+    uint64_t pace_remainder = 0;
 };
+
+// A line is open: typed keys go to it. Cheap, for every loop step.
+inline bool serial_line_open(const Pc& pc) {
+    return pc.serial.line != nullptr;
+}
+// Received bytes wait to be taken (they may outlive the line that sent them).
+inline bool serial_has_input(const Pc& pc) {
+    return !pc.serial.received.empty();
+}
+// One byte has been shown: with a baud rate set, the PC's clock waits the time the byte takes
+// on the line, ten bits of it.
+void pc_pace_byte(Pc& pc);
 
 // Sound the bell once: counted and handed to the front end.
 void pc_bell(Pc& pc);

@@ -6,6 +6,7 @@
 #include "display/text_console.h"
 #include "pc/dos.h"
 #include "shell/dump_capture.h"
+#include "shell/host_line.h"
 #include "shell/key_reader.h"
 #include "vt100/encode.h"
 #include "vt100/reset.h"
@@ -66,6 +67,7 @@ void dump_step(Glyphex& g) {
     g.term.inverse = byte > 127 ? 1 : 0;
     encode_key(g, KeyCode(byte & 0x7F));
     delay_ms(g, g.settings.dump_delay_ms);
+    pc_pace_byte(g.pc);
 }
 
 void key_step(Glyphex& g, KeyCode key) {
@@ -75,7 +77,10 @@ void key_step(Glyphex& g, KeyCode key) {
             command.run(g);
             return;
         }
-    encode_key(g, key);
+    if (serial_line_open(g.pc))
+        ascii_line_key(g, key);
+    else
+        encode_key(g, key);
 }
 
 } // namespace
@@ -86,10 +91,13 @@ void ascii_emulation_loop(Glyphex& g) {
     clear_screen(g);
     draw_status_line(g);
     home(g);
+    line_enter_ascii(g);
     for (;;) {
         if (g.run.dump_on == 1) dump_step(g);
+        if (serial_has_input(g.pc)) ascii_line_step(g);
         KeyCode key = read_key(g);
-        if (key == KEY_NONE && g.run.dump_on != 1) flush_capture(g); // idle: nothing is lost
+        // Idle: nothing is lost.
+        if (key == KEY_NONE && g.run.dump_on != 1 && !serial_has_input(g.pc)) flush_capture(g);
         key_step(g, key);
         if (key == KEY_F10) break;
     }

@@ -3,7 +3,9 @@
 #include "atascii/screen.h"
 #include "atascii/screen_save.h"
 #include "display/gfx.h"
+#include "pc/pc.h"
 #include "shell/dump_capture.h"
+#include "shell/host_line.h"
 #include "shell/key_reader.h"
 #include "vt100/reset.h"
 #include <cstring>
@@ -86,7 +88,10 @@ void key_step(Glyphex& g, KeyCode key) {
             return;
         }
     }
-    atascii_put_key(g, key);
+    if (serial_line_open(g.pc))
+        atascii_line_key(g, key);
+    else
+        atascii_put_key(g, key);
 }
 
 void tear_down(Glyphex& g) {
@@ -113,7 +118,9 @@ void atascii_dump_step(Glyphex& g) {
     if (byte == DUMP_NONE) return;
     unsigned mode = unsigned(g.settings.translation);
     DumpFeed feed = mode < std::size(DUMP_FEEDS) ? DUMP_FEEDS[mode] : feed_none;
-    if (feed(g, uint8_t(byte))) delay_ms(g, g.settings.dump_delay_ms);
+    if (!feed(g, uint8_t(byte))) return;
+    delay_ms(g, g.settings.dump_delay_ms);
+    pc_pace_byte(g.pc);
 }
 
 void atascii_dump_report(Glyphex& g) {
@@ -142,12 +149,15 @@ void atascii_dump_report(Glyphex& g) {
 
 void atascii_emulation_loop(Glyphex& g) {
     atascii_screen_set_up(g);
+    line_enter_atascii(g);
     KeyCode key;
     do {
         if (g.run.dump_on == 1) atascii_dump_step(g);
+        if (serial_has_input(g.pc)) atascii_line_step(g);
         key = read_key(g);
         if (key == KEY_NONE) {
-            if (g.run.dump_on != 1) flush_capture(g); // waiting for a key with nothing to do
+            // Waiting for a key with nothing to do.
+            if (g.run.dump_on != 1 && !serial_has_input(g.pc)) flush_capture(g);
             continue;
         }
         key_step(g, key);

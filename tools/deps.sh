@@ -4,9 +4,10 @@
 # Missing packages are installed with apt-get when we are root (or have sudo without a
 # password); otherwise the script names them and stops.
 set -u
-build="cmake g++ make pkg-config libpng-dev libgif-dev libgtest-dev libbenchmark-dev"
+build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libgtest-dev libbenchmark-dev"
 frontends="libsdl2-dev libtermkey-dev"
-testing="clang libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm"
+testing="clang libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm
+  inetutils-inetd inetutils-telnetd vttest"
 case "${1:-build}" in
   build) want="$build" ;;
   run) want="$build $frontends" ;;

@@ -1,6 +1,7 @@
 // Key encoding and the sequence formatter. Each byte goes into vt_input at once, before the
 // next one is made.
 #include "vt100/encode.h"
+#include "pc/pc.h"
 #include "vt100/input.h"
 
 namespace {
@@ -91,7 +92,10 @@ void encode_key(Glyphex& g, KeyCode key) {
 }
 
 void feed_byte(Glyphex& g, int16_t value) {
-    vt_input(g, uint8_t(value & 0xFF));
+    if (g.line.vt_to_line == 1)
+        serial_send(g.pc, uint8_t(value & 0xFF)); // a host is on the line: it gets the byte
+    else
+        vt_input(g, uint8_t(value & 0xFF));
 }
 
 void feed_number(Glyphex& g, int16_t value) {

@@ -8,7 +8,7 @@
 
 // Feed the byte or the key sequence for a key code (its low 8 bits).
 void encode_key(Glyphex& g, KeyCode key);
-// Feed the low 8 bits of a value.
+// Feed the low 8 bits of a value (to the line instead while line.vt_to_line is 1).
 void feed_byte(Glyphex& g, int16_t value);
 // Feed the decimal digits of a value (no sign; 0 feeds "0").
 void feed_number(Glyphex& g, int16_t value);

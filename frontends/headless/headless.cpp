@@ -3,6 +3,7 @@
 #include "pc/dos.h"
 #include "pc/keyboard_bios.h"
 #include <cstdio>
+#include <poll.h>
 
 HeadlessFrontend::HeadlessFrontend(std::vector<ScriptCommand> script)
     : script_(std::move(script)) {}
@@ -46,6 +47,10 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
                 return;
             }
             break;
+        case ScriptCommand::Await:
+            if (!awaited(pc, cmd)) return; // the loop takes what came and polls again
+            ++next_;
+            break;
         case ScriptCommand::Snapshot: {
             std::string error;
             if (!write_snapshot(pc, cmd.snapshot, cmd.file, error)) {
@@ -60,6 +65,45 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
         }
     }
     throw PowerOff{0}; // the script has run out
+}
+
+bool HeadlessFrontend::awaited(Pc& pc, const ScriptCommand& cmd) {
+    using Clock = std::chrono::steady_clock;
+    const SerialPort& s = pc.serial;
+    bool closed = !s.line && s.received.empty();
+    if (!awaiting_) {
+        awaiting_ = true;
+        await_deadline_ = Clock::now() + std::chrono::milliseconds(cmd.await_ms);
+    }
+    bool met = cmd.await_close ? closed : s.delivered >= cmd.await_bytes || closed;
+    if (met) {
+        awaiting_ = false;
+        return true;
+    }
+    auto left = await_deadline_ - Clock::now();
+    if (left <= Clock::duration::zero()) {
+        std::fprintf(stderr,
+                     "glyphex: script line %d: the line delivered %llu bytes and %s within %llu "
+                     "s\n",
+                     cmd.line, static_cast<unsigned long long>(s.delivered),
+                     s.line ? "is still open" : "has closed",
+                     static_cast<unsigned long long>(cmd.await_ms / 1000));
+        throw PowerOff{2};
+    }
+    if (!s.received.empty()) return false; // the program has bytes to take first
+    // Nothing waits: sleep until the line has something, a little at a time.
+    LineWait w = serial_wait(pc);
+    int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+    if (ms > 50) ms = 50;
+    if (w.turn_ms >= 0 && w.turn_ms < ms) ms = w.turn_ms;
+    if (w.fd >= 0) {
+        pollfd p{w.fd, w.events, 0};
+        ::poll(&p, 1, ms);
+    } else if (ms > 0) {
+        ::poll(nullptr, 0, ms);
+    }
+    serial_service(pc);
+    return false;
 }
 
 void HeadlessFrontend::poll(Pc& pc, bool) {

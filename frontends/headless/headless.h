@@ -4,6 +4,7 @@
 #include "frontends/common/paste.h"
 #include "frontends/headless/script.h"
 #include "pc/frontend.h"
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +20,16 @@ class HeadlessFrontend : public Frontend {
   private:
     // The program asks for a key: take snapshots and put the next key in, as the script says.
     void advance(Pc& pc, bool waiting);
+    // An await command: true when it is met; otherwise waits a little for the line.
+    bool awaited(Pc& pc, const ScriptCommand& cmd);
 
     std::vector<ScriptCommand> script_;
     std::size_t next_ = 0;     // next command
     std::size_t next_key_ = 0; // next key within a Keys command
     uint64_t idle_left_ = 0;
     Paste paste_;
+    bool awaiting_ = false;
+    std::chrono::steady_clock::time_point await_deadline_;
 };
 
 // The longest script that is read.

@@ -57,6 +57,8 @@ bool unescape_paste(const std::string& in, std::string& out) {
     return true;
 }
 
+constexpr uint64_t DEFAULT_AWAIT_SECONDS = 20;
+
 bool fail(std::string& error, int line, const std::string& message) {
     error = "script line " + std::to_string(line) + ": " + message;
     return false;
@@ -124,6 +126,21 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             cmd.kind = ScriptCommand::Idle;
             if (!parse_count(rest, cmd.idle_polls))
                 return fail(error, number, "idle needs a number of polls");
+        } else if (word == "await") {
+            // await N [SECONDS] | await close [SECONDS]
+            cmd.kind = ScriptCommand::Await;
+            std::istringstream words(rest);
+            std::string what, seconds, extra;
+            words >> what >> seconds >> extra;
+            uint64_t bound = DEFAULT_AWAIT_SECONDS;
+            if (what == "close")
+                cmd.await_close = true;
+            else if (!parse_count(what, cmd.await_bytes))
+                return fail(error, number, "await needs a number of bytes or 'close'");
+            if (!extra.empty() || (!seconds.empty() && (!parse_count(seconds, bound) ||
+                                                       bound == 0 || bound > 3600)))
+                return fail(error, number, "await takes at most a bound of 1 to 3600 seconds");
+            cmd.await_ms = bound * 1000;
         } else if (word == "snapshot") {
             cmd.kind = ScriptCommand::Snapshot;
             std::size_t sep = rest.find(' ');

@@ -1,5 +1,5 @@
 #pragma once
-// Headless scripts: one command a line (key, type, line, paste, idle, snapshot, exit); blank
+// Headless scripts: one command a line (key, type, line, paste, idle, await, snapshot, exit); blank
 // lines and lines starting with # are skipped.
 #include "frontends/common/pc_keys.h"
 #include <cstdint>
@@ -9,10 +9,15 @@
 enum class SnapshotKind { Text, Vram, Png, Info };
 
 struct ScriptCommand {
-    enum Kind { Keys, Paste, Idle, Snapshot, Exit } kind = Keys;
+    enum Kind { Keys, Paste, Idle, Await, Snapshot, Exit } kind = Keys;
     int line = 0;            // line number in the script, from 1
     std::vector<PcKey> keys; // typed keys, or the keys of a paste
     uint64_t idle_polls = 0;
+    // await: the line has delivered this many bytes in all (or has closed, with await_close),
+    // waited for in real time for at most await_ms.
+    uint64_t await_bytes = 0;
+    bool await_close = false;
+    uint64_t await_ms = 0;
     SnapshotKind snapshot = SnapshotKind::Text;
     std::string file;
 };

@@ -25,10 +25,11 @@ std::string snapshot_info(const Pc& pc) {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer,
                   "mode=%u\ncolumns=%d\npage=%u\ncursor_row=%u\ncursor_col=%u\npalette=%d\n"
-                  "intensity=%d\nbackground=%d\nbeeps=%llu\n",
+                  "intensity=%d\nbackground=%d\nbeeps=%llu\nclock_ms=%llu\n",
                   v.mode, mode_columns(v.mode), v.active_page, v.cursor_row[v.active_page],
                   v.cursor_col[v.active_page], (v.color_select >> 5) & 1, (v.color_select >> 4) & 1,
-                  v.color_select & 0x0F, static_cast<unsigned long long>(pc.beeps));
+                  v.color_select & 0x0F, static_cast<unsigned long long>(pc.beeps),
+                  static_cast<unsigned long long>(pc.clock_ms));
     return buffer;
 }
 } // namespace

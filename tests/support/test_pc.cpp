@@ -163,9 +163,12 @@ ChildResult run_program(const std::vector<std::string>& argv, const std::string&
     return result;
 }
 
-ChildResult run_glyphex_script(const TempDir& dir, const std::string& script) {
+ChildResult run_glyphex_script(const TempDir& dir, const std::string& script,
+                               const std::vector<std::string>& more) {
     write_file(dir.file("script.txt"), script);
-    return run_program({GLYPHEX_BINARY, "--headless", "--script", "script.txt"}, "", dir.path);
+    std::vector<std::string> argv = {GLYPHEX_BINARY, "--headless", "--script", "script.txt"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return run_program(argv, "", dir.path);
 }
 
 long cpu_ticks(pid_t pid) {

@@ -69,8 +69,10 @@ struct ChildResult {
 // Run a program with the given standard input, in the folder cwd (empty: this one).
 ChildResult run_program(const std::vector<std::string>& argv, const std::string& input,
                         const std::string& cwd = "");
-// Run the real glyphex binary headless on a script written into dir.
-ChildResult run_glyphex_script(const TempDir& dir, const std::string& script);
+// Run the real glyphex binary headless on a script written into dir, with more arguments.
+ChildResult run_glyphex_script(const TempDir& dir, const std::string& script,
+                               const std::vector<std::string>& more = {});
+
 
 // Processor time (user and system) that a running process has used so far, in clock ticks;
 // -1 when it cannot be read.

@@ -1,0 +1,90 @@
+#pragma once
+// A host line behind the PC's serial port: telnet, raw TCP, a serial device, a program on a
+// pseudo-terminal, or a modem that dials one of those. Each back end is a file of its own; the
+// port (pc/serial.h) owns one and services it when the front end gives it a turn.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Bytes waiting in one direction of the line, oldest first.
+class ByteQueue {
+  public:
+    std::size_t size() const { return data_.size() - head_; }
+    bool empty() const { return head_ == data_.size(); }
+    const uint8_t* front() const { return data_.data() + head_; }
+    void push(uint8_t byte) { data_.push_back(byte); }
+    void push(const void* bytes, std::size_t n) {
+        auto p = static_cast<const uint8_t*>(bytes);
+        data_.insert(data_.end(), p, p + n);
+    }
+    void push(const std::string& s) { push(s.data(), s.size()); }
+    uint8_t pop() {
+        uint8_t b = data_[head_++];
+        if (head_ == data_.size()) clear();
+        return b;
+    }
+    // Drop the n oldest bytes.
+    void drop(std::size_t n) {
+        head_ += n < size() ? n : size();
+        if (head_ == data_.size())
+            clear();
+        else if (head_ > 65536 && head_ * 2 > data_.size()) {
+            data_.erase(data_.begin(), data_.begin() + std::ptrdiff_t(head_));
+            head_ = 0;
+        }
+    }
+    void clear() {
+        data_.clear();
+        head_ = 0;
+    }
+
+  private:
+    std::vector<uint8_t> data_;
+    std::size_t head_ = 0;
+};
+
+// The emulation that the line's far end talks to: it names the terminal type and the window
+// size for telnet, and the line ends of the modem's own messages.
+struct LineTerminal {
+    std::string type = "VT100"; // "ATASCII" on the Atari screen
+    int columns = 80;
+    int rows = 24;
+    bool atascii = false; // lines end in 0x9B rather than CR LF
+};
+
+// What the front end waits on for the line: a descriptor and the poll events wanted. fd -1:
+// nothing to wait on, but the back end wants a turn within the given milliseconds (-1 never).
+struct LineWait {
+    int fd = -1;
+    short events = 0;
+    int turn_ms = -1;
+};
+
+class LineBackend {
+  public:
+    virtual ~LineBackend() = default;
+    // Move what can move without waiting: bytes from the host into in (at most room of them),
+    // bytes of out to the host (taken from out as they go). False when the line has closed;
+    // why then says how, in words for the user.
+    virtual bool service(ByteQueue& in, std::size_t room, ByteQueue& out, std::string& why) = 0;
+    // What to wait on for the next turn; out_pending: out holds bytes to send.
+    virtual LineWait wait(bool want_input, bool out_pending) const = 0;
+    // The far end has a connection (carrier detect). A modem in command mode has none.
+    virtual bool carrier() const { return true; }
+    // After service() said the line closed: the far end refused the connection.
+    virtual bool refused() const { return false; }
+    // The emulation changed (a loop started).
+    virtual void set_terminal(const LineTerminal&) {}
+    // A message for the user about the line that is not a fault (connected, dialling).
+    virtual std::string take_notice() { return {}; }
+    // Bytes written to the host but not yet taken by it.
+    virtual std::size_t unsent() const { return 0; }
+};
+
+// Open a line from its description: telnet://HOST[:PORT], raw://HOST:PORT,
+// serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem. Opening never waits for the far
+// end: a connection that fails is reported by a later service. nullptr with a message when
+// the description is wrong or the device cannot be opened at all.
+std::unique_ptr<LineBackend> open_line(const std::string& spec, std::string& error);

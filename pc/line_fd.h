@@ -1,0 +1,67 @@
+#pragma once
+// A non-blocking descriptor that carries a line's bytes (a socket, a serial device, the master
+// side of a pseudo-terminal), and the outgoing TCP connection that most lines start with.
+#include "pc/line.h"
+#include <chrono>
+#include <netdb.h>
+#include <string>
+
+class FdStream {
+  public:
+    enum Result { Open, Ended, Failed };
+    FdStream() = default;
+    ~FdStream();
+    FdStream(const FdStream&) = delete;
+    FdStream& operator=(const FdStream&) = delete;
+    // Take over fd (closing the one held); a socket is written without SIGPIPE.
+    void reset(int fd, bool socket = false);
+    int fd() const { return fd_; }
+    // Read what is there, at most room bytes, onto in. Ended: end of file (or EIO, the far side
+    // of a pseudo-terminal gone); Failed: an error, in errno.
+    Result read(ByteQueue& in, std::size_t room);
+    // Write what the descriptor takes from out.
+    Result write(ByteQueue& out);
+
+  private:
+    int fd_ = -1;
+    bool socket_ = false;
+};
+
+// Set O_NONBLOCK and FD_CLOEXEC.
+bool make_nonblocking(int fd);
+
+// HOST:PORT or HOST (then the default port) into its parts; [v6]:PORT too. False when the port
+// is not a number from 1 to 65535 or the host is empty.
+bool split_host_port(const std::string& text, int default_port, std::string& host,
+                     std::string& port);
+
+// A TCP connection on its way: the name is looked up and each address tried without ever
+// waiting; step() moves it on.
+class TcpConnect {
+  public:
+    enum State { Resolving, Connecting, Connected, Refused, Unreachable };
+    TcpConnect(std::string host, std::string port);
+    ~TcpConnect();
+    TcpConnect(const TcpConnect&) = delete;
+    TcpConnect& operator=(const TcpConnect&) = delete;
+    // Move on; Connected hands the socket over through take_socket().
+    State step();
+    int take_socket();
+    std::string why() const { return why_; }
+    std::string where() const { return host_ + ":" + port_; }
+    LineWait wait() const;
+
+  private:
+    bool try_next();
+    std::string host_, port_;
+    State state_ = Resolving;
+    gaicb request_{};
+    gaicb* requests_[1] = {&request_};
+    addrinfo hints_{};
+    bool lookup_started_ = false;
+    addrinfo* next_ = nullptr;
+    int socket_ = -1;
+    int refused_ = 0;
+    std::string why_;
+    std::chrono::steady_clock::time_point deadline_;
+};

@@ -1,0 +1,77 @@
+// The description of a line, as the user writes it after --line, into its back end.
+#include "pc/line_backends.h"
+#include "pc/line_fd.h"
+
+namespace {
+constexpr int TELNET_PORT = 23;
+
+bool starts_with(const std::string& s, const char* prefix, std::string& rest) {
+    std::string p = prefix;
+    if (s.compare(0, p.size(), p) != 0) return false;
+    rest = s.substr(p.size());
+    return true;
+}
+
+std::unique_ptr<LineBackend> open_serial(const std::string& rest, std::string& error) {
+    std::string device = rest.substr(0, rest.find(','));
+    unsigned speed = 0;
+    bool rtscts = false;
+    std::size_t at = device.size();
+    while (at < rest.size()) {
+        std::size_t next = rest.find(',', at + 1);
+        std::string part = rest.substr(at + 1, next == std::string::npos ? std::string::npos
+                                                                         : next - at - 1);
+        at = next == std::string::npos ? rest.size() : next;
+        if (part == "rtscts") {
+            rtscts = true;
+        } else if (!part.empty() && part.size() < 8 &&
+                   part.find_first_not_of("0123456789") == std::string::npos) {
+            speed = unsigned(std::stoul(part));
+        } else {
+            error = "serial: '" + part + "' is neither a speed nor rtscts";
+            return nullptr;
+        }
+    }
+    if (device.empty()) {
+        error = "serial: needs a device, as in serial:/dev/ttyUSB0,9600";
+        return nullptr;
+    }
+    return make_serial_line(device, speed, rtscts, error);
+}
+} // namespace
+
+std::unique_ptr<LineBackend> open_line(const std::string& spec, std::string& error) {
+    std::string rest, host, port;
+    std::unique_ptr<LineBackend> line;
+    if (starts_with(spec, "telnet://", rest)) {
+        if (!rest.empty() && rest.back() == '/') rest.pop_back();
+        if (!split_host_port(rest, TELNET_PORT, host, port)) {
+            error = "telnet://HOST[:PORT]: cannot read '" + rest + "'";
+            return nullptr;
+        }
+        line = make_telnet_line(host, port);
+    } else if (starts_with(spec, "raw://", rest)) {
+        if (!rest.empty() && rest.back() == '/') rest.pop_back();
+        if (!split_host_port(rest, 0, host, port)) {
+            error = "raw://HOST:PORT: cannot read '" + rest + "'";
+            return nullptr;
+        }
+        line = make_raw_line(host, port);
+    } else if (starts_with(spec, "serial:", rest)) {
+        line = open_serial(rest, error);
+    } else if (starts_with(spec, "exec:", rest)) {
+        if (rest.empty()) {
+            error = "exec: needs a command, as in exec:/usr/bin/vttest";
+            return nullptr;
+        }
+        line = make_exec_line(rest);
+    } else if (spec == "modem") {
+        line = make_modem_line();
+    } else {
+        error = "unknown line '" + spec +
+                "' (telnet://HOST[:PORT], raw://HOST:PORT, serial:/dev/DEVICE[,SPEED], "
+                "exec:COMMAND or modem)";
+        return nullptr;
+    }
+    return line;
+}

@@ -1,0 +1,53 @@
+// raw://HOST:PORT: a plain TCP connection, the bytes as they are.
+#include "pc/line_backends.h"
+#include "pc/line_fd.h"
+#include <poll.h>
+#include <utility>
+#include <cstring>
+
+namespace {
+class RawLine : public LineBackend {
+  public:
+    RawLine(const std::string& host, const std::string& port) : connect_(host, port) {}
+
+    bool service(ByteQueue& in, std::size_t room, ByteQueue& out, std::string& why) override {
+        if (!connected_) {
+            TcpConnect::State st = connect_.step();
+            if (st == TcpConnect::Refused || st == TcpConnect::Unreachable) {
+                refused_ = st == TcpConnect::Refused;
+                why = connect_.why();
+                return false;
+            }
+            if (st != TcpConnect::Connected) return true;
+            stream_.reset(connect_.take_socket(), true);
+            connected_ = true;
+            notice_ = "connected to " + connect_.where();
+        }
+        FdStream::Result w = stream_.write(out);
+        FdStream::Result r = w == FdStream::Open ? stream_.read(in, room) : w;
+        if (r == FdStream::Open) return true;
+        why = r == FdStream::Ended ? "the host " + connect_.where() + " has closed the line"
+                                   : "the line to " + connect_.where() + " has dropped (" +
+                                         std::strerror(errno) + ")";
+        return false;
+    }
+
+    LineWait wait(bool want_input, bool out_pending) const override {
+        if (!connected_) return connect_.wait();
+        return {stream_.fd(), short((want_input ? POLLIN : 0) | (out_pending ? POLLOUT : 0)), -1};
+    }
+    bool carrier() const override { return connected_; }
+    bool refused() const override { return refused_; }
+    std::string take_notice() override { return std::exchange(notice_, {}); }
+
+  private:
+    TcpConnect connect_;
+    FdStream stream_;
+    bool connected_ = false, refused_ = false;
+    std::string notice_;
+};
+} // namespace
+
+std::unique_ptr<LineBackend> make_raw_line(const std::string& host, const std::string& port) {
+    return std::make_unique<RawLine>(host, port);
+}

@@ -1,0 +1,176 @@
+// telnet://HOST[:PORT]: TCP with telnet negotiation (libtelnet). BINARY both ways, SGA, the
+// server's ECHO, the terminal type and the window size of the emulation in use. 0xFF is data:
+// libtelnet doubles it on the way out and undoes the doubling on the way in. Without BINARY
+// the NVT rule for CR holds: CR is sent as CR NUL, and a NUL after a received CR is dropped.
+#include "pc/line_backends.h"
+#include "pc/line_fd.h"
+#include <poll.h>
+#include <utility>
+#include <cstring>
+#include <libtelnet.h>
+
+namespace {
+const telnet_telopt_t TELOPTS[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
+    {-1, 0, 0},
+};
+constexpr uint8_t CR = 13, NUL = 0;
+
+class TelnetLine : public LineBackend {
+  public:
+    TelnetLine(const std::string& host, const std::string& port) : connect_(host, port) {
+        telnet_ = telnet_init(TELOPTS, &TelnetLine::event, 0, this);
+    }
+    ~TelnetLine() override {
+        if (telnet_) telnet_free(telnet_);
+    }
+
+    bool service(ByteQueue& in, std::size_t room, ByteQueue& out, std::string& why) override {
+        if (!telnet_) {
+            why = "cannot start telnet (out of memory)";
+            return false;
+        }
+        if (!connected_) {
+            TcpConnect::State st = connect_.step();
+            if (st == TcpConnect::Refused || st == TcpConnect::Unreachable) {
+                refused_ = st == TcpConnect::Refused;
+                why = connect_.why();
+                return false;
+            }
+            if (st != TcpConnect::Connected) return true;
+            stream_.reset(connect_.take_socket(), true);
+            connected_ = true;
+            notice_ = "connected to " + connect_.where() + " (telnet)";
+            telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+            telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+            telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+            telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_TTYPE);
+            telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_NAWS);
+        }
+        // What the program sends, escaped, after what the socket has not taken yet.
+        while (!out.empty() && socket_out_.size() < 65536) {
+            std::size_t n = out.size() < 4096 ? out.size() : 4096;
+            if (binary_out_) {
+                telnet_send(telnet_, reinterpret_cast<const char*>(out.front()), n);
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    char c = char(out.front()[i]);
+                    telnet_send(telnet_, &c, 1);
+                    if (uint8_t(c) == CR) telnet_send(telnet_, "\0", 1);
+                }
+            }
+            out.drop(n);
+        }
+        in_ = &in;
+        FdStream::Result r = stream_.write(socket_out_);
+        if (r == FdStream::Open) {
+            raw_.clear();
+            r = stream_.read(raw_, room);
+            if (!raw_.empty())
+                telnet_recv(telnet_, reinterpret_cast<const char*>(raw_.front()), raw_.size());
+            raw_.clear();
+            if (r == FdStream::Open) r = stream_.write(socket_out_); // the answers to options
+        }
+        in_ = nullptr;
+        if (!error_.empty()) {
+            why = "telnet error from " + connect_.where() + ": " + error_;
+            return false;
+        }
+        if (r == FdStream::Open) return true;
+        why = r == FdStream::Ended ? "the host " + connect_.where() + " has closed the line"
+                                   : "the line to " + connect_.where() + " has dropped (" +
+                                         std::strerror(errno) + ")";
+        return false;
+    }
+
+    LineWait wait(bool want_input, bool out_pending) const override {
+        if (!connected_) return connect_.wait();
+        bool writing = out_pending || !socket_out_.empty();
+        return {stream_.fd(), short((want_input ? POLLIN : 0) | (writing ? POLLOUT : 0)), -1};
+    }
+    bool carrier() const override { return connected_; }
+    bool refused() const override { return refused_; }
+    std::string take_notice() override { return std::exchange(notice_, {}); }
+    std::size_t unsent() const override { return socket_out_.size(); }
+
+    void set_terminal(const LineTerminal& t) override {
+        bool resized = t.columns != terminal_.columns || t.rows != terminal_.rows;
+        terminal_ = t;
+        if (naws_ && resized) send_window_size();
+    }
+
+  private:
+    void send_window_size() {
+        unsigned char size[4] = {uint8_t(terminal_.columns >> 8), uint8_t(terminal_.columns),
+                                 uint8_t(terminal_.rows >> 8), uint8_t(terminal_.rows)};
+        telnet_begin_sb(telnet_, TELNET_TELOPT_NAWS);
+        telnet_send(telnet_, reinterpret_cast<const char*>(size), sizeof size);
+        telnet_finish_sb(telnet_);
+    }
+
+    void data(const uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            bool after_cr = last_was_cr_;
+            last_was_cr_ = p[i] == CR;
+            if (!binary_in_ && after_cr && p[i] == NUL) continue;
+            if (in_) in_->push(p[i]);
+        }
+    }
+
+    static void event(telnet_t*, telnet_event_t* ev, void* user) {
+        auto* self = static_cast<TelnetLine*>(user);
+        switch (ev->type) {
+        case TELNET_EV_DATA:
+            self->data(reinterpret_cast<const uint8_t*>(ev->data.buffer), ev->data.size);
+            break;
+        case TELNET_EV_SEND:
+            self->socket_out_.push(ev->data.buffer, ev->data.size);
+            break;
+        case TELNET_EV_WILL:
+            if (ev->neg.telopt == TELNET_TELOPT_BINARY) self->binary_in_ = true;
+            break;
+        case TELNET_EV_WONT:
+            if (ev->neg.telopt == TELNET_TELOPT_BINARY) self->binary_in_ = false;
+            break;
+        case TELNET_EV_DO:
+            if (ev->neg.telopt == TELNET_TELOPT_BINARY) self->binary_out_ = true;
+            if (ev->neg.telopt == TELNET_TELOPT_NAWS) {
+                self->naws_ = true;
+                self->send_window_size();
+            }
+            break;
+        case TELNET_EV_DONT:
+            if (ev->neg.telopt == TELNET_TELOPT_BINARY) self->binary_out_ = false;
+            if (ev->neg.telopt == TELNET_TELOPT_NAWS) self->naws_ = false;
+            break;
+        case TELNET_EV_TTYPE:
+            if (ev->ttype.cmd == TELNET_TTYPE_SEND)
+                telnet_ttype_is(self->telnet_, self->terminal_.type.c_str());
+            break;
+        case TELNET_EV_ERROR:
+            self->error_ = ev->error.msg ? ev->error.msg : "protocol error";
+            break;
+        default:
+            break;
+        }
+    }
+
+    TcpConnect connect_;
+    FdStream stream_;
+    telnet_t* telnet_ = nullptr;
+    bool connected_ = false, refused_ = false;
+    bool binary_in_ = false, binary_out_ = false, naws_ = false, last_was_cr_ = false;
+    LineTerminal terminal_;
+    ByteQueue socket_out_, raw_;
+    ByteQueue* in_ = nullptr;
+    std::string notice_, error_;
+};
+} // namespace
+
+std::unique_ptr<LineBackend> make_telnet_line(const std::string& host, const std::string& port) {
+    return std::make_unique<TelnetLine>(host, port);
+}
