@@ -119,7 +119,8 @@ std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::
 
 // A whole decimal number from 1 to limit; false otherwise.
 bool parse_positive(const std::string& text, unsigned long limit, unsigned long& out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     out = std::stoul(text);
     return out >= 1 && out <= limit;
@@ -156,14 +157,16 @@ int main(int argc, char** argv) {
             } else if (arg == "--baud") {
                 if (!parse_positive(value, 10000000, baud))
                     return usage_error(("--baud needs a number of bits a second from 1 to "
-                                        "10000000, not '" + value + "'").c_str());
+                                        "10000000, not '" +
+                                        value + "'")
+                                           .c_str());
             } else if (value == "none" || value == "crlf" || value == "all") {
                 line_translation = value == "none"   ? TRANSLATION_NONE
                                    : value == "crlf" ? TRANSLATION_CRLF
                                                      : TRANSLATION_ALL;
             } else {
-                return usage_error(("--line-translation is none, crlf or all, not '" + value +
-                                    "'").c_str());
+                return usage_error(
+                    ("--line-translation is none, crlf or all, not '" + value + "'").c_str());
             }
         } else if (arg == "--frontend" || arg == "--script") {
             if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());

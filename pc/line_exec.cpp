@@ -2,8 +2,6 @@
 // emulation loop names its terminal (so the program sees that terminal's type and size).
 #include "pc/line_backends.h"
 #include "pc/line_fd.h"
-#include <poll.h>
-#include <utility>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 class ExecLine : public LineBackend {
@@ -98,7 +97,8 @@ class ExecLine : public LineBackend {
     std::string exit_text() {
         for (int i = 0; i < 50 && !reaped(); ++i) usleep(2000); // it is on its way out
         if (!exited_) return "";
-        if (WIFEXITED(status_)) return " (exit status " + std::to_string(WEXITSTATUS(status_)) + ")";
+        if (WIFEXITED(status_))
+            return " (exit status " + std::to_string(WEXITSTATUS(status_)) + ")";
         if (WIFSIGNALED(status_)) return " (signal " + std::to_string(WTERMSIG(status_)) + ")";
         return "";
     }

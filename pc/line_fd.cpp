@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,8 +74,10 @@ bool split_host_port(const std::string& text, int default_port, std::string& hos
         host = text.substr(1, close - 1);
         rest = text.substr(close + 1);
         if (!rest.empty() && rest[0] != ':') return false;
-        if (!rest.empty()) rest = rest.substr(1);
-        else if (default_port == 0) return false;
+        if (!rest.empty())
+            rest = rest.substr(1);
+        else if (default_port == 0)
+            return false;
     } else {
         std::size_t colon = text.rfind(':');
         host = text.substr(0, colon);
@@ -86,7 +88,8 @@ bool split_host_port(const std::string& text, int default_port, std::string& hos
         }
     }
     if (rest.empty()) rest = std::to_string(default_port);
-    if (host.empty() || rest.size() > 5 || rest.find_first_not_of("0123456789") != std::string::npos)
+    if (host.empty() || rest.size() > 5 ||
+        rest.find_first_not_of("0123456789") != std::string::npos)
         return false;
     int n = std::stoi(rest);
     if (n < 1 || n > 65535) return false;

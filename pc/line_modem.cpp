@@ -5,12 +5,12 @@
 // lines end in 0x9B and 0x9B ends a command; on the VT100 screen CR LF and CR.
 #include "pc/line_backends.h"
 #include "pc/line_fd.h"
-#include <poll.h>
-#include <utility>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
+#include <poll.h>
+#include <utility>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -48,13 +48,14 @@ class ModemLine : public LineBackend {
         }
         if (state_ == Dialing) dial_step();
         if (state_ == Online) {
-            if (escape_due()) {
+            std::string why;
+            bool due = escape_due(); // before reading: what comes after the escape waits
+            if (!link_->service(in, due ? 0 : room, link_out_, why)) {
+                hang_up_dropped(why);
+            } else if (due) {
                 plus_count_ = 0;
                 state_ = OnlineCommand;
                 result(OK);
-            } else {
-                std::string why;
-                if (!link_->service(in, room, link_out_, why)) hang_up_dropped(why);
             }
         }
         in_ = nullptr;
@@ -102,13 +103,11 @@ class ModemLine : public LineBackend {
     }
     void result(Result r) {
         if (quiet_ || !in_) return;
-        for (const ResultText& t : RESULTS) {
-            if (t.code != int(r)) continue;
-            if (verbose_)
-                say(t.text);
-            else
-                in_->push(std::to_string(t.code) + (terminal_.atascii ? "\x9B" : "\r"));
-        }
+        const ResultText& t = RESULTS[int(r)];
+        if (verbose_)
+            say(t.text);
+        else
+            in_->push(std::to_string(t.code) + (terminal_.atascii ? "\x9B" : "\r"));
     }
 
     // A byte typed in command mode.

@@ -19,8 +19,8 @@ std::unique_ptr<LineBackend> open_serial(const std::string& rest, std::string& e
     std::size_t at = device.size();
     while (at < rest.size()) {
         std::size_t next = rest.find(',', at + 1);
-        std::string part = rest.substr(at + 1, next == std::string::npos ? std::string::npos
-                                                                         : next - at - 1);
+        std::string part =
+            rest.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
         at = next == std::string::npos ? rest.size() : next;
         if (part == "rtscts") {
             rtscts = true;

@@ -1,9 +1,9 @@
 // raw://HOST:PORT: a plain TCP connection, the bytes as they are.
 #include "pc/line_backends.h"
 #include "pc/line_fd.h"
+#include <cstring>
 #include <poll.h>
 #include <utility>
-#include <cstring>
 
 namespace {
 class RawLine : public LineBackend {

@@ -2,14 +2,13 @@
 // parity, one stop bit, raw; hardware flow control when asked for.
 #include "pc/line_backends.h"
 #include "pc/line_fd.h"
-#include <poll.h>
-#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 struct SpeedEntry {
@@ -17,10 +16,9 @@ struct SpeedEntry {
     speed_t code;
 };
 constexpr SpeedEntry SPEEDS[] = {
-    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
-    {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
-    {921600, B921600},
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 class SerialLine : public LineBackend {
@@ -38,9 +36,9 @@ class SerialLine : public LineBackend {
                 r = FdStream::Ended;
         }
         if (r == FdStream::Open) return true;
-        why = r == FdStream::Ended ? "the device " + device_ + " has gone away"
-                                   : "the device " + device_ + " failed (" +
-                                         std::strerror(errno) + ")";
+        why = r == FdStream::Ended
+                  ? "the device " + device_ + " has gone away"
+                  : "the device " + device_ + " failed (" + std::strerror(errno) + ")";
         return false;
     }
 
@@ -64,7 +62,8 @@ std::unique_ptr<LineBackend> make_serial_line(const std::string& device, unsigne
             known = true;
         }
     if (!known) {
-        error = "serial speed " + std::to_string(speed) + " is not one of 300, 600, 1200, 2400, "
+        error = "serial speed " + std::to_string(speed) +
+                " is not one of 300, 600, 1200, 2400, "
                 "4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600";
         return nullptr;
     }

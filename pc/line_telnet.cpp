@@ -4,19 +4,16 @@
 // the NVT rule for CR holds: CR is sent as CR NUL, and a NUL after a received CR is dropped.
 #include "pc/line_backends.h"
 #include "pc/line_fd.h"
-#include <poll.h>
-#include <utility>
 #include <cstring>
 #include <libtelnet.h>
+#include <poll.h>
+#include <utility>
 
 namespace {
 const telnet_telopt_t TELOPTS[] = {
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
-    {-1, 0, 0},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},   {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT}, {-1, 0, 0},
 };
 constexpr uint8_t CR = 13, NUL = 0;
 

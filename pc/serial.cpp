@@ -2,7 +2,9 @@
 // end's turns.
 #include "pc/serial.h"
 #include "pc/pc.h"
+#include <chrono>
 #include <cstdio>
+#include <poll.h>
 
 namespace {
 // While the host has nothing to say, a keyboard poll looks at the line only every this many
@@ -108,4 +110,26 @@ LineWait serial_wait(const Pc& pc) {
     const SerialPort& s = pc.serial;
     if (!s.line || !s.started) return {};
     return s.line->wait(s.received.size() < SERIAL_RECEIVE_LIMIT, !s.to_send.empty());
+}
+
+void serial_drain(Pc& pc, int ms) {
+    SerialPort& s = pc.serial;
+    if (!s.line || !s.started) return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (s.line && (!s.to_send.empty() || s.line->unsent() > 0 || !s.line->carrier())) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) return;
+        LineWait w = s.line->wait(false, !s.to_send.empty());
+        int slice = int(left < 20 ? left : 20);
+        if (w.fd >= 0) {
+            pollfd p{w.fd, w.events, 0};
+            poll(&p, 1, slice);
+        } else {
+            poll(nullptr, 0, slice);
+        }
+        serial_service(pc);
+        if (s.to_send.empty() && s.line && s.line->unsent() == 0 && s.line->carrier()) return;
+    }
 }

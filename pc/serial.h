@@ -49,7 +49,6 @@ int serial_receive(Pc& pc);
 // 03h: line and modem status.
 SerialStatus serial_status(const Pc& pc);
 
-
 // For the host entry: put a line behind the port. It is left alone until the first emulation
 // loop names its terminal, so that the far end learns the terminal in use.
 void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line);
@@ -63,3 +62,6 @@ void serial_service(Pc& pc);
 void serial_poll_service(Pc& pc);
 // What a front end that sleeps should also wake for.
 LineWait serial_wait(const Pc& pc);
+// At the end of the run: give the host what was typed for it, waiting at most ms for it to
+// take it.
+void serial_drain(Pc& pc, int ms);

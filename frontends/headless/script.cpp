@@ -137,8 +137,8 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
                 cmd.await_close = true;
             else if (!parse_count(what, cmd.await_bytes))
                 return fail(error, number, "await needs a number of bytes or 'close'");
-            if (!extra.empty() || (!seconds.empty() && (!parse_count(seconds, bound) ||
-                                                       bound == 0 || bound > 3600)))
+            if (!extra.empty() ||
+                (!seconds.empty() && (!parse_count(seconds, bound) || bound == 0 || bound > 3600)))
                 return fail(error, number, "await takes at most a bound of 1 to 3600 seconds");
             cmd.await_ms = bound * 1000;
         } else if (word == "snapshot") {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,9 @@ constexpr const char* TITLE = "GLYPHEX";
 // While a child runs, its output is waited for this long at most between turns.
 constexpr int CHILD_WAIT_MS = 10;
 constexpr uint32_t FIRST_SCREENSHOT = 1, LAST_SCREENSHOT = 9999;
+// With a line open, an idle window waits on the line in slices this long, looking at its
+// events between them (SDL cannot wait on a descriptor of ours).
+constexpr int LINE_SLICE_MS = 10;
 
 bool same_phase(BlinkPhase a, BlinkPhase b) {
     return a.characters_on == b.characters_on && a.cursor_on == b.cursor_on;
@@ -126,7 +130,15 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
     double deadline = std::min(next_deadline(pc, t), until);
     if (deadline <= t) return;
     int ms = std::max(1, int(std::ceil((deadline - t) * 1000)));
-    if (SDL_WaitEventTimeout(&event, ms)) {
+    LineWait line = serial_wait(pc);
+    if (line.fd >= 0 || line.turn_ms >= 0) {
+        int slice = std::min(ms, LINE_SLICE_MS);
+        if (line.turn_ms >= 0) slice = std::min(slice, line.turn_ms);
+        pollfd p{line.fd, line.events, 0};
+        ::poll(line.fd >= 0 ? &p : nullptr, line.fd >= 0 ? 1 : 0, slice);
+        serial_service(pc);
+        while (SDL_PollEvent(&event)) handle(pc, event);
+    } else if (SDL_WaitEventTimeout(&event, ms)) {
         handle(pc, event);
         while (SDL_PollEvent(&event)) handle(pc, event);
     }

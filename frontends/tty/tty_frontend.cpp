@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <poll.h>
@@ -188,10 +189,15 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
         }
         if (timeout < 0 || timeout > left) timeout = left;
     }
-    pollfd fds[2] = {{input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0},
-                     {host_terminal_wake_fd(), POLLIN, 0}};
+    LineWait line = serial_wait(pc);
+    if (line.turn_ms >= 0 && (timeout < 0 || timeout > line.turn_ms * MS))
+        timeout = line.turn_ms * MS;
+    pollfd fds[3] = {{input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0},
+                     {host_terminal_wake_fd(), POLLIN, 0},
+                     {line.fd, line.events, 0}};
     timespec ts{time_t(timeout / (1000 * MS)), long(timeout % (1000 * MS))};
-    int n = ppoll(fds, 2, timeout < 0 ? nullptr : &ts, nullptr);
+    int n = ppoll(fds, 3, timeout < 0 ? nullptr : &ts, nullptr);
+    if (line.fd >= 0 || line.turn_ms >= 0) serial_service(pc);
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[4096];
         ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);

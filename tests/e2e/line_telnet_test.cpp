@@ -60,8 +60,9 @@ TEST(LineTelnet, AtasciiScreenShowsAsItsDumpAndKeysArriveAsAtasciiCodes) {
 TEST(LineTelnet, NegotiatesBinaryAndNamesTheAtasciiTerminalAndItsSize) {
     TestBbs bbs({true, "x", -1, false});
     E2eRun r;
-    r.result = run_glyphex_script(r.dir, std::string(ENTER_ATASCII) + "await 1\ntype q\nkey F10\nkey Alt-F10\n",
-                                  {"--line", telnet_spec(bbs)});
+    r.result = run_glyphex_script(
+        r.dir, std::string(ENTER_ATASCII) + "await 1\ntype q\nkey F10\nkey Alt-F10\n",
+        {"--line", telnet_spec(bbs)});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     ASSERT_TRUE(bbs.wait_received(1));
     std::string c = bbs.commands();
@@ -79,9 +80,11 @@ TEST(LineTelnet, NegotiatesBinaryAndNamesTheAtasciiTerminalAndItsSize) {
 
 TEST(LineTelnet, RefusedConnectionIsReportedAndTheLoopTypesLocally) {
     E2eRun r;
-    r.result = run_glyphex_script(
-        r.dir, std::string(ENTER_ATASCII) + "await close\ntype ok\nsnapshot vram s.vram\nkey F10\nkey Alt-F10\n",
-        {"--line", "telnet://127.0.0.1:" + std::to_string(closed_port())});
+    r.result =
+        run_glyphex_script(r.dir,
+                           std::string(ENTER_ATASCII) +
+                               "await close\ntype ok\nsnapshot vram s.vram\nkey F10\nkey Alt-F10\n",
+                           {"--line", "telnet://127.0.0.1:" + std::to_string(closed_port())});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     EXPECT_NE(r.result.err.find("connection refused"), std::string::npos) << r.result.err;
     EXPECT_EQ(atascii_rows(r.file("s.vram"))[0], row_of(std::string("ok") + CURSOR));

@@ -110,7 +110,7 @@ void TestBbs::serve() {
 void TestBbs::talk(int fd) {
     std::string hello;
     if (options_.telnet) {
-        const uint8_t offers[] = {IAC, WILL, ECHO,  IAC, WILL, SGA, IAC, WILL, BINARY,
+        const uint8_t offers[] = {IAC, WILL, ECHO,   IAC, WILL, SGA,   IAC, WILL, BINARY,
                                   IAC, DO,   BINARY, IAC, DO,   TTYPE, IAC, DO,   NAWS};
         hello.assign(reinterpret_cast<const char*>(offers), sizeof offers);
         for (char c : options_.screen) {

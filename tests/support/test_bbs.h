@@ -14,8 +14,8 @@ class TestBbs {
   public:
     struct Options {
         bool telnet = false;
-        std::string screen;      // sent on each call (0xFF doubled under telnet)
-        int drop_byte = '#';     // receiving it hangs up; -1 never
+        std::string screen;  // sent on each call (0xFF doubled under telnet)
+        int drop_byte = '#'; // receiving it hangs up; -1 never
         bool echo = true;
     };
     explicit TestBbs(Options options);
