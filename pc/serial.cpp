@@ -40,7 +40,13 @@ int serial_receive(Pc& pc) {
     SerialPort& s = pc.serial;
     if (s.received.empty()) return -1;
     ++s.delivered;
-    return s.received.pop();
+    uint8_t byte = s.received.pop();
+    if (!s.watch.empty()) {
+        s.watch_tail += char(byte);
+        if (s.watch_tail.size() > s.watch.size()) s.watch_tail.erase(0, 1);
+        if (s.watch_tail == s.watch) s.watch_seen = true;
+    }
+    return byte;
 }
 
 SerialStatus serial_status(const Pc& pc) {
@@ -116,7 +122,7 @@ void serial_drain(Pc& pc, int ms) {
     SerialPort& s = pc.serial;
     if (!s.line || !s.started) return;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (s.line && (!s.to_send.empty() || s.line->unsent() > 0 || !s.line->carrier())) {
+    while (s.line && (!s.to_send.empty() || s.line->unsent() > 0)) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now())
                         .count();
@@ -130,6 +136,5 @@ void serial_drain(Pc& pc, int ms) {
             poll(nullptr, 0, slice);
         }
         serial_service(pc);
-        if (s.to_send.empty() && s.line && s.line->unsent() == 0 && s.line->carrier()) return;
     }
 }

@@ -37,6 +37,10 @@ struct SerialPort {
     bool started = false;    // an emulation loop has named its terminal: the line is serviced
     uint64_t delivered = 0;  // bytes the program has taken
     unsigned idle_turns = 0; // key polls since the host last had nothing to say
+    // A text the headless script waits for in what the program takes, and the tail of it.
+    std::string watch;
+    std::string watch_tail;
+    bool watch_seen = false;
     bool refused_reported = false;
     bool slow_reported = false;
 };

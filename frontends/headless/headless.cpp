@@ -69,15 +69,21 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
 
 bool HeadlessFrontend::awaited(Pc& pc, const ScriptCommand& cmd) {
     using Clock = std::chrono::steady_clock;
-    const SerialPort& s = pc.serial;
+    SerialPort& s = pc.serial;
     bool closed = !s.line && s.received.empty();
     if (!awaiting_) {
         awaiting_ = true;
         await_deadline_ = Clock::now() + std::chrono::milliseconds(cmd.await_ms);
+        s.watch = cmd.await_text;
+        s.watch_tail.clear();
+        s.watch_seen = false;
     }
-    bool met = cmd.await_close ? closed : s.delivered >= cmd.await_bytes || closed;
+    bool met = cmd.await_close           ? closed
+               : !cmd.await_text.empty() ? s.watch_seen || closed
+                                         : s.delivered >= cmd.await_bytes || closed;
     if (met) {
         awaiting_ = false;
+        s.watch.clear();
         return true;
     }
     auto left = await_deadline_ - Clock::now();

@@ -127,8 +127,14 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             if (!parse_count(rest, cmd.idle_polls))
                 return fail(error, number, "idle needs a number of polls");
         } else if (word == "await") {
-            // await N [SECONDS] | await close [SECONDS]
+            // await N [SECONDS] | await close [SECONDS] | await text STRING
             cmd.kind = ScriptCommand::Await;
+            if (rest.compare(0, 5, "text ") == 0 && rest.size() > 5) {
+                cmd.await_text = rest.substr(5);
+                cmd.await_ms = DEFAULT_AWAIT_SECONDS * 1000;
+                out.push_back(std::move(cmd));
+                continue;
+            }
             std::istringstream words(rest);
             std::string what, seconds, extra;
             words >> what >> seconds >> extra;

@@ -17,6 +17,7 @@ struct ScriptCommand {
     // waited for in real time for at most await_ms.
     uint64_t await_bytes = 0;
     bool await_close = false;
+    std::string await_text; // await text STRING: until the line has delivered this text
     uint64_t await_ms = 0;
     SnapshotKind snapshot = SnapshotKind::Text;
     std::string file;
