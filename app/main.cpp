@@ -20,7 +20,8 @@ constexpr int LINE_DRAIN_MS = 2000;
 
 const char* USAGE =
     "usage: glyphex [--frontend sdl|tty|headless] [--script FILE] [--line SPEC [--line-echo]\n"
-    "               [--line-translation none|crlf|all]] [--baud N]\n"
+    "               [--line-translation none|crlf|all]] [--baud N] [--fit]\n"
+    "               [--alt-utf8] [--glyphs exact|common]\n"
     "       glyphex [OPTIONS] [--ascii] [--translation 0|1|2] [--delay MS] FILE\n"
     "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
     "       glyphex render [--help] ... IN -o OUT\n"
@@ -50,8 +51,28 @@ const char* USAGE =
     "                       how the Atari screen shows the host's bytes (default none)\n"
     "  --baud N             show the bytes from the line and from a dump at N bits a\n"
     "                       second, 10 bits a byte (default: as fast as they come)\n"
+    "  --fit                window: scale the picture to fill the window (F11 switches)\n"
+    "  --alt-utf8           terminal: read the characters U+0080 to U+00FF as Alt and a key\n"
+    "                       (an xterm that sends Alt by setting the top bit, in UTF-8)\n"
+    "  --glyphs exact       terminal: show every Atari glyph by its own Unicode character\n"
+    "  --glyphs common      terminal: use characters that common fonts have for the few\n"
+    "                       that most fonts lack (the default in most terminals)\n"
     "  --help               show this text\n"
     "  --version            show the version\n";
+
+// The keys that terminals, window managers and consoles keep for themselves, and how to type
+// them in the terminal all the same.
+const char* KEYS = "\n"
+                   "Keys in a terminal: press Ctrl-\\ and then\n"
+                   "  1 ... 9, 0            F1 ... F9, F10 (Ctrl-\\ 0 is F10: the menu and back)\n"
+                   "  ! @ # $ % ^ & * ( )   Shift-F1 ... Shift-F10 (also s and a digit)\n"
+                   "  c and a digit         Ctrl-F1 ... Ctrl-F10\n"
+                   "  a and a digit         Alt-F1 ... Alt-F10 (Ctrl-\\ a 0 is Alt-F10: exit)\n"
+                   "  c and an arrow, Home, End, PgUp or PgDn   that key with Ctrl\n"
+                   "  m and a key           that key with Alt (Alt-letters, Alt-digits)\n"
+                   "  b                     Ctrl-Break\n"
+                   "  t                     Shift-Tab\n"
+                   "  Ctrl-\\                Ctrl-\\ itself\n";
 
 int usage_error(const char* message) {
     std::fprintf(stderr, "glyphex: %s\n%s", message, USAGE);
@@ -65,6 +86,7 @@ bool have_display() {
 }
 
 std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::string& script,
+                                          [[maybe_unused]] const FrontendOptions& options,
                                           int& status) {
     std::string why;
     if (wanted == "headless") {
@@ -85,7 +107,7 @@ std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::
     }
 #ifdef GLYPHEX_HAVE_SDL
     if (wanted == "sdl" || (wanted.empty() && have_display())) {
-        if (auto fe = make_sdl_frontend(why)) return fe;
+        if (auto fe = make_sdl_frontend(options, why)) return fe;
         if (wanted == "sdl") {
             std::fprintf(stderr, "glyphex: cannot open a window: %s\n", why.c_str());
             status = 1;
@@ -106,7 +128,7 @@ std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::
         std::fprintf(stderr, "glyphex: this build has no window; using the terminal\n");
 #endif
 #ifdef GLYPHEX_HAVE_TTY
-    if (auto fe = make_tty_frontend(why)) return fe;
+    if (auto fe = make_tty_frontend(options, why)) return fe;
     std::fprintf(stderr, "glyphex: cannot use the terminal: %s\n", why.c_str());
 #else
     std::fprintf(stderr, "glyphex: this build has no terminal front end (install "
@@ -135,10 +157,12 @@ int main(int argc, char** argv) {
     bool line_echo = false;
     TranslationMode line_translation = TRANSLATION_NONE;
     unsigned long baud = 0;
+    FrontendOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
+            std::fputs(KEYS, stdout);
             return 0;
         }
         if (arg == "--version") {
@@ -168,6 +192,19 @@ int main(int argc, char** argv) {
                 return usage_error(
                     ("--line-translation is none, crlf or all, not '" + value + "'").c_str());
             }
+        } else if (arg == "--fit") {
+            options.fit = true;
+        } else if (arg == "--alt-utf8") {
+            options.alt_utf8 = true;
+        } else if (arg == "--glyphs") {
+            if (i + 1 >= argc) return usage_error("--glyphs needs a value");
+            std::string value = argv[++i];
+            if (value == "exact")
+                options.glyphs = FrontendOptions::Glyphs::Exact;
+            else if (value == "common")
+                options.glyphs = FrontendOptions::Glyphs::Common;
+            else
+                return usage_error(("unknown glyph choice '" + value + "'").c_str());
         } else if (arg == "--frontend" || arg == "--script") {
             if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
             (arg == "--frontend" ? frontend : script) = argv[++i];
@@ -222,7 +259,7 @@ int main(int argc, char** argv) {
         }
     }
     int status = 0;
-    std::unique_ptr<Frontend> fe = choose_frontend(frontend, script, status);
+    std::unique_ptr<Frontend> fe = choose_frontend(frontend, script, options, status);
     if (!fe) return status;
 
     Pc pc;

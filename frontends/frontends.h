@@ -4,11 +4,22 @@
 #include <memory>
 #include <string>
 
+// What the user chose on the command line for the window and the terminal.
+struct FrontendOptions {
+    bool fit = false; // window: scale the picture to fit the window, not by whole factors
+    // terminal: a UTF-8 character from U+0080 to U+00FF is a key typed with Alt (the top-bit
+    // form of xterm's Alt in UTF-8), not a character of the code page
+    bool alt_utf8 = false;
+    // terminal: the few Atari glyphs whose Unicode characters most fonts lack are shown by
+    // characters that common fonts have
+    enum class Glyphs { Auto, Exact, Common } glyphs = Glyphs::Auto;
+};
+
 #ifdef GLYPHEX_HAVE_SDL
 // A window; nullptr with the reason when no window can be opened.
-std::unique_ptr<Frontend> make_sdl_frontend(std::string& why_not);
+std::unique_ptr<Frontend> make_sdl_frontend(const FrontendOptions& options, std::string& why_not);
 #endif
 #ifdef GLYPHEX_HAVE_TTY
 // The terminal on standard input and output; nullptr with the reason when it is not one.
-std::unique_ptr<Frontend> make_tty_frontend(std::string& why_not);
+std::unique_ptr<Frontend> make_tty_frontend(const FrontendOptions& options, std::string& why_not);
 #endif

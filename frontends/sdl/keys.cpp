@@ -149,6 +149,13 @@ KeyPress translate_key(const SDL_Keysym& k, const char* next_text) {
         out.takes_text = true;
         return out;
     }
+    // F11, which the PC keyboard BIOS does not report, switches between whole factors and
+    // fitting the window.
+    if (sym == SDLK_F11 && !ctrl && !alt && !shift) {
+        out.command = WindowCommand::Fit;
+        out.takes_text = true;
+        return out;
+    }
     if (sym == SDLK_PRINTSCREEN && !ctrl && !alt) {
         out.command = WindowCommand::PrintScreen;
         return out;

@@ -1,11 +1,11 @@
 #include "frontends/sdl/layout.h"
 #include <algorithm>
 
-WindowLayout layout_for_window(int window_w, int window_h) {
+WindowLayout layout_for_window(int window_w, int window_h, bool fit) {
     WindowLayout out;
     window_w = std::max(window_w, 1);
     window_h = std::max(window_h, 1);
-    int factor = std::min(window_w / FRAME_UNITS_W, window_h / FRAME_UNITS_H);
+    int factor = fit ? 0 : std::min(window_w / FRAME_UNITS_W, window_h / FRAME_UNITS_H);
     out.factor = factor;
     if (factor >= 1) {
         out.frame = {(window_w - FRAME_UNITS_W * factor) / 2,
@@ -16,7 +16,7 @@ WindowLayout layout_for_window(int window_w, int window_h) {
                        PICTURE_UNITS_W * factor, PICTURE_UNITS_H * factor};
         return out;
     }
-    // Smaller than one unit: keep the shape, give up whole factors.
+    // Fit mode, or smaller than one unit: keep the shape, give up whole factors.
     int w = window_w, h = window_w * FRAME_UNITS_H / FRAME_UNITS_W;
     if (h > window_h) {
         h = window_h;

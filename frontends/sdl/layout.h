@@ -3,8 +3,8 @@
 // 640x200 (or 320x200) picture fills 640x480 units, each of its 200 lines 2.4 units tall, and
 // the CGA's border (overscan) adds 32 units left and right and 24 above and below, 704x528 in
 // all. That area is scaled by the largest whole factor that fits the window and centred; the
-// rest of the window is black. A window smaller than one unit gets the largest 4:3 area that
-// fits, scaled by a fraction.
+// rest of the window is black. In fit mode, and in a window smaller than one unit, it is the
+// largest area of that shape that fits, scaled by a fraction.
 
 struct LayoutRect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -16,12 +16,12 @@ constexpr int PICTURE_UNITS_W = 640;
 constexpr int PICTURE_UNITS_H = 480;
 
 struct WindowLayout {
-    int factor = 0;     // whole scale factor, 0 when the window is smaller than one unit
+    int factor = 0;     // whole scale factor, 0 in fit mode or when the window is smaller
     LayoutRect frame;   // border and picture
     LayoutRect picture; // the picture inside the border
 };
 
-WindowLayout layout_for_window(int window_w, int window_h);
+WindowLayout layout_for_window(int window_w, int window_h, bool fit = false);
 
 // The window size for a whole factor.
 inline int frame_width(int factor) {

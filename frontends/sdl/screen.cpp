@@ -18,10 +18,9 @@ WindowScreen::~WindowScreen() {
 bool WindowScreen::open(const char* title, std::string& why) {
     int factor = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        // Leave room for the window's frame and title bar.
-        while (frame_width(factor + 1) <= usable.w - 16 &&
-               frame_height(factor + 1) <= usable.h - 48)
+    bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    if (known) {
+        while (frame_width(factor + 1) <= usable.w && frame_height(factor + 1) <= usable.h)
             ++factor;
     }
     window_ =
@@ -30,6 +29,20 @@ bool WindowScreen::open(const char* title, std::string& why) {
     if (!window_) {
         why = SDL_GetError();
         return false;
+    }
+    // The window manager's frame and title bar are known once the window is up: the window
+    // with them must fit too.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (known && factor > 1 &&
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+        int shrunk = factor;
+        while (shrunk > 1 && (frame_width(shrunk) + left + right > usable.w ||
+                              frame_height(shrunk) + top + bottom > usable.h))
+            --shrunk;
+        if (shrunk != factor) {
+            SDL_SetWindowSize(window_, frame_width(shrunk), frame_height(shrunk));
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
     }
     SDL_SetWindowMinimumSize(window_, FRAME_UNITS_W / 2, FRAME_UNITS_H / 2);
     if (!SDL_GetWindowSurface(window_)) {
@@ -43,6 +56,11 @@ bool WindowScreen::open(const char* title, std::string& why) {
 
 void WindowScreen::set_title(const std::string& title) {
     if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowScreen::toggle_fit() {
+    fit_ = !fit_;
+    full_redraw_ = true;
 }
 
 void WindowScreen::toggle_fullscreen() {
@@ -86,29 +104,31 @@ void WindowScreen::draw_picture(SDL_Surface* s, const WindowLayout& l, const Pic
     auto* row = reinterpret_cast<uint8_t*>(row_.data());
     uint32_t last_rgb = ~0u, last_mapped = 0;
     auto* base = static_cast<uint8_t*>(s->pixels);
-    int built_line = -1;
-    for (int y = y0; y < y1; ++y) {
-        int line = int(int64_t(y - a.y) * p.height / a.h);
-        if (line != built_line) {
-            // One line scaled: each picture pixel fills the span of window pixels it covers.
-            const uint32_t* src = &p.pixels[std::size_t(line) * p.width];
-            for (int c = col0; c < col1; ++c) {
-                int from = std::max(edge(a.x, a.w, c, p.width), x0);
-                int to = std::min(edge(a.x, a.w, c + 1, p.width), x1);
-                if (src[c] != last_rgb) {
-                    last_rgb = src[c];
-                    last_mapped = map(s, src[c]);
-                }
-                if (bpp == 4) {
-                    std::fill(row_.begin() + (from - x0), row_.begin() + (to - x0), last_mapped);
-                } else {
-                    uint8_t* dst = row + std::size_t(from - x0) * bpp;
-                    for (int x = from; x < to; ++x, dst += bpp) std::memcpy(dst, &last_mapped, bpp);
-                }
+    // Each picture line fills the window rows from its edge to the next one's, the same rows
+    // whether the whole picture is drawn or only the lines that changed.
+    for (int line = line0; line < line1; ++line) {
+        int from_y = std::max(edge(a.y, a.h, line, p.height), y0);
+        int to_y = std::min(edge(a.y, a.h, line + 1, p.height), y1);
+        if (from_y >= to_y) continue;
+        // One line scaled: each picture pixel fills the span of window pixels it covers.
+        const uint32_t* src = &p.pixels[std::size_t(line) * p.width];
+        for (int c = col0; c < col1; ++c) {
+            int from = std::max(edge(a.x, a.w, c, p.width), x0);
+            int to = std::min(edge(a.x, a.w, c + 1, p.width), x1);
+            if (from >= to) continue;
+            if (src[c] != last_rgb) {
+                last_rgb = src[c];
+                last_mapped = map(s, src[c]);
             }
-            built_line = line;
+            if (bpp == 4) {
+                std::fill(row_.begin() + (from - x0), row_.begin() + (to - x0), last_mapped);
+            } else {
+                uint8_t* dst = row + std::size_t(from - x0) * bpp;
+                for (int x = from; x < to; ++x, dst += bpp) std::memcpy(dst, &last_mapped, bpp);
+            }
         }
-        std::memcpy(base + std::size_t(y) * s->pitch + std::size_t(x0) * bpp, row, row_bytes);
+        for (int y = from_y; y < to_y; ++y)
+            std::memcpy(base + std::size_t(y) * s->pitch + std::size_t(x0) * bpp, row, row_bytes);
     }
 }
 
@@ -118,7 +138,7 @@ bool WindowScreen::show(const Picture& picture, uint32_t border) {
     if (s != surface_ || s->w != surface_w_ || s->h != surface_h_ ||
         picture.width != shown_.width || picture.height != shown_.height)
         full_redraw_ = true;
-    WindowLayout l = layout_for_window(s->w, s->h);
+    WindowLayout l = layout_for_window(s->w, s->h, fit_);
     const LayoutRect& f = l.frame;
     const LayoutRect& a = l.picture;
     SDL_Rect rects[5];

@@ -13,11 +13,17 @@ class WindowScreen {
     WindowScreen& operator=(const WindowScreen&) = delete;
     ~WindowScreen();
 
-    // Open the window at the largest whole factor that fits the desktop; false with the
-    // reason on failure.
+    // Open the window at the largest whole factor that fits the usable desktop (with the window
+    // manager's frame); false with the reason on failure.
     bool open(const char* title, std::string& why);
     void toggle_fullscreen();
     void set_title(const std::string& title);
+    // Whole factors only (the default), or the largest 4:3 area that fits the window.
+    void set_fit(bool fit) {
+        fit_ = fit;
+        full_redraw_ = true;
+    }
+    void toggle_fit();
     // The refresh rate of the window's display in Hz, 0 when unknown.
     int refresh_rate() const;
     // The window was resized or uncovered: draw everything at the next show.
@@ -36,6 +42,7 @@ class WindowScreen {
     SDL_Surface* surface_ = nullptr; // the surface the window had at the last show
     int surface_w_ = 0, surface_h_ = 0;
     bool full_redraw_ = true;
+    bool fit_ = false;
     Picture shown_;
     uint32_t shown_border_ = 0;
     std::vector<uint32_t> row_; // one scaled line in the surface's pixel format

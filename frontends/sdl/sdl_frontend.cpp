@@ -50,7 +50,7 @@ SdlFrontend::Library::~Library() {
     if (started) SDL_Quit();
 }
 
-bool SdlFrontend::open(std::string& why) {
+bool SdlFrontend::open(const FrontendOptions& options, std::string& why) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The picture changes a few cells at a time: the window system's own surface updates just
     // those, where a texture behind the surface would redraw the whole window each time (and,
@@ -72,6 +72,7 @@ bool SdlFrontend::open(std::string& why) {
         return false;
     }
     if (!screen_.open(TITLE, why)) return false;
+    screen_.set_fit(options.fit);
     int rate = screen_.refresh_rate();
     if (rate > 0) frame_seconds_ = 1.0 / rate;
     speaker_.open(); // without one the bell flashes the border
@@ -245,6 +246,13 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
     case WindowCommand::Fullscreen:
         if (!e.repeat) screen_.toggle_fullscreen();
         return;
+    case WindowCommand::Fit:
+        if (!e.repeat) {
+            screen_.toggle_fit();
+            window_changed_ = true;
+            next_frame_ = next_busy_frame_ = 0;
+        }
+        return;
     case WindowCommand::PrintScreen:
         if (!e.repeat) print_screen(pc);
         return;
@@ -353,8 +361,8 @@ int SdlFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
     return status;
 }
 
-std::unique_ptr<Frontend> make_sdl_frontend(std::string& why_not) {
+std::unique_ptr<Frontend> make_sdl_frontend(const FrontendOptions& options, std::string& why_not) {
     auto fe = std::make_unique<SdlFrontend>();
-    if (!fe->open(why_not)) return nullptr;
+    if (!fe->open(options, why_not)) return nullptr;
     return fe;
 }

@@ -4,6 +4,7 @@
 // a pseudo-terminal for the child programs.
 #include "frontends/common/paste.h"
 #include "frontends/common/pc_keys.h"
+#include "frontends/frontends.h"
 #include "frontends/sdl/screen.h"
 #include "frontends/sdl/speaker.h"
 #include "pc/frontend.h"
@@ -18,7 +19,7 @@ class SdlFrontend : public Frontend {
   public:
     SdlFrontend() = default;
     // Open the window (and the audio device, when there is one); false with the reason.
-    bool open(std::string& why);
+    bool open(const FrontendOptions& options, std::string& why);
 
     void poll(Pc& pc, bool idle) override;
     void wait_key(Pc& pc) override;

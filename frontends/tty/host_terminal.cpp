@@ -11,8 +11,11 @@
 namespace {
 // CAN first: it ends any escape sequence that a signal cut short, so the rest is read afresh.
 // Bracketed paste is on while the terminal is taken, so that pasted text is told from typed.
-constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[H\x1b[2J\x1b[?2004h";
-constexpr char LEAVE_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1049l";
+// xterm is asked to send Alt (Meta) keys as Esc and the key (mode 1036) rather than setting the
+// top bit, which in UTF-8 cannot be told from a typed character; the mode it had is saved
+// first and brought back. Terminals without the mode ignore both.
+constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b[H\x1b[2J\x1b[?2004h";
+constexpr char LEAVE_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1036r\x1b[?1049l";
 // Save the title on the terminal's stack, and bring it back.
 constexpr char TITLE_PUSH[] = "\x1b[22;2t";
 constexpr char TITLE_POP[] = "\x1b[23;2t";

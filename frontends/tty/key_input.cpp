@@ -94,7 +94,8 @@ bool complete_utf8(const unsigned char* p, std::size_t n) {
 }
 } // namespace
 
-KeyInput::KeyInput(const char* term, bool utf8) : utf8_(utf8) {
+KeyInput::KeyInput(const char* term, bool utf8, bool alt_utf8)
+    : utf8_(utf8), alt_utf8_(alt_utf8 && utf8) {
     std::string t = term ? term : "";
     // The Linux console and rxvt send Shift-F1 to Shift-F10 as F11 to F20.
     fkeys_from_11_are_shifted_ = t.rfind("linux", 0) == 0 || t.rfind("rxvt", 0) == 0;
@@ -151,6 +152,13 @@ void KeyInput::typed_bytes(const std::string& data) {
         if (n > 0 && i + n == bytes.size() && !complete_utf8(b + i, n)) {
             partial_.assign(bytes, i, n);
             break;
+        }
+        if (n == 2 && alt_utf8_ && b[i] <= 0xC3) {
+            // U+0080 to U+00FF: the byte with the top bit set that Alt gave, as UTF-8.
+            in += '\x1b';
+            in += char(((b[i] & 0x03) << 6 | (b[i + 1] & 0x3F)) & 0x7F);
+            i += 2;
+            continue;
         }
         if (n > 0) {
             in.append(bytes, i, n);

@@ -22,8 +22,10 @@ struct InputKey {
 
 class KeyInput {
   public:
-    // term is the terminal type (TERM); utf8 whether the terminal sends UTF-8.
-    KeyInput(const char* term, bool utf8);
+    // term is the terminal type (TERM); utf8 whether the terminal sends UTF-8; alt_utf8 whether
+    // a character from U+0080 to U+00FF is a key typed with Alt, its code less 0x80 (xterm's
+    // top-bit Alt encoded in UTF-8), rather than a character.
+    KeyInput(const char* term, bool utf8, bool alt_utf8 = false);
     ~KeyInput();
     KeyInput(const KeyInput&) = delete;
     KeyInput& operator=(const KeyInput&) = delete;
@@ -52,6 +54,7 @@ class KeyInput {
 
     TermKey* tk_ = nullptr;
     bool utf8_;
+    bool alt_utf8_;
     bool fkeys_from_11_are_shifted_;
     bool waiting_ = false;
     std::string partial_; // the start of a UTF-8 character whose rest has not come yet

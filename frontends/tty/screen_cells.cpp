@@ -1,7 +1,9 @@
 #include "frontends/tty/screen_cells.h"
 #include "fonts/fonts.h"
 #include "frontends/common/glyph_reader.h"
+#include "frontends/tty/condensed_text.h"
 #include "pc/render.h"
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -35,11 +37,18 @@ bool is_box_drawing(char32_t c) {
     return c >= 0x2500 && c <= 0x257F;
 }
 
+// Lines, blocks and the corner triangles continue across a cell; symbols (the card suits, the
+// ball, the arrows) stand alone like letters.
+bool is_line_or_block(char32_t c) {
+    return is_box_drawing(c) || (c >= 0x2580 && c <= 0x259F) || (c >= 0x25E2 && c <= 0x25E5) ||
+           (c >= 0x1FB00 && c <= 0x1FBFF);
+}
+
 // The second column of a graphics glyph drawn two columns wide continues its right edge: blank
 // when the edge is clear, a line when a box-drawing arm reaches it, else a block for the edge's
-// halves. Letters, digits and punctuation are followed by a blank.
+// halves. Letters, digits, punctuation and symbols are followed by a blank.
 char32_t right_column(char32_t glyph, const uint8_t rows[8]) {
-    if (glyph < 0x80) return U' ';
+    if (!is_line_or_block(glyph)) return U' ';
     int top = count_pixels(rows, 7, 0, 1, 4), bottom = count_pixels(rows, 7, 4, 1, 4);
     if (top + bottom == 0) return U' ';
     if (top + bottom == 8) return U'\u2588';
@@ -78,7 +87,8 @@ void read_text(const VideoAdapter& v, TtyPicture& out) {
     out.cursor_col = ccol * width;
 }
 
-void read_mode4_cell_pair(const VideoAdapter& v, int row, int col, TtyCell& left, TtyCell& right) {
+void read_mode4_cell_pair(const VideoAdapter& v, int row, int col, bool common, TtyCell& left,
+                          TtyCell& right) {
     CellReading r = read_mode4_cell(v, row, col);
     uint8_t fg = uint8_t(mode4_color(v, r.set_color)), bg = uint8_t(mode4_color(v, r.clear_color));
     left = right = TtyCell{U' ', fg, bg, false};
@@ -95,6 +105,7 @@ void read_mode4_cell_pair(const VideoAdapter& v, int row, int col, TtyCell& left
     }
     left.ch = reading_unicode(r);
     right.ch = right_column(left.ch, r.rows);
+    if (common) left.ch = common_glyph(left.ch);
 }
 
 void read_hires(const VideoAdapter& v, TtyPicture& out) {
@@ -111,6 +122,17 @@ void read_hires(const VideoAdapter& v, TtyPicture& out) {
     }
 }
 } // namespace
+
+char32_t common_glyph(char32_t c) {
+    switch (c) {
+    case U'\U0001FB87':   // right one quarter block
+        return U'\u2595'; // right one eighth block
+    case U'\U0001FB82':   // upper one quarter block
+        return U'\u2594'; // upper one eighth block
+    default:
+        return c;
+    }
+}
 
 void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
     out.cursor_visible = false;
@@ -131,6 +153,7 @@ void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
         cache_mode_ = v.mode;
         cache_color_select_ = v.color_select;
     }
+    bool status_changed = false;
     for (int row = 0; row < TTY_ROWS; ++row) {
         for (int col = 0; col < 40; ++col) {
             Mode4Cache& c = cache_[std::size_t(row * 40 + col)];
@@ -140,7 +163,8 @@ void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
                 std::memcpy(bytes + 2 * y, v.memory + cga_scan_line(s) + col * 2, 2);
             }
             if (!c.valid || std::memcmp(bytes, c.bytes, sizeof bytes) != 0) {
-                read_mode4_cell_pair(v, row, col, c.left, c.right);
+                read_mode4_cell_pair(v, row, col, common_glyphs_, c.left, c.right);
+                if (row == TTY_ROWS - 1) status_changed = true;
                 std::memcpy(c.bytes, bytes, sizeof bytes);
                 c.valid = true;
             }
@@ -148,4 +172,36 @@ void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
             out.at(row, col * 2 + 1) = c.right;
         }
     }
+    read_status_row(v, out, status_changed);
+}
+
+void CellReader::read_status_row(const VideoAdapter& v, TtyPicture& out, bool changed) {
+    constexpr int row = TTY_ROWS - 1;
+    if (changed) {
+        CondensedRow lettering;
+        status_text_ = read_condensed_row(v, row, lettering);
+        if (status_text_) {
+            // The bar in its colour under the cells of the lettering, each run as text from
+            // the terminal column nearest its first pixel, one character a column.
+            uint8_t fg = uint8_t(mode4_color(v, lettering.ink));
+            uint8_t bg = uint8_t(mode4_color(v, lettering.bar));
+            for (int col = 0; col < TTY_COLUMNS; ++col)
+                status_[std::size_t(col)] = lettering.lettering[std::size_t(col / 2)]
+                                                ? TtyCell{U' ', fg, bg, false}
+                                                : out.at(row, col);
+            int free_col = 0;
+            for (const CondensedRun& run : lettering.runs) {
+                int col = std::max(run.x / 4, free_col);
+                for (char ch : run.text) {
+                    if (col >= TTY_COLUMNS) break;
+                    if (lettering.lettering[std::size_t(col / 2)])
+                        status_[std::size_t(col)].ch = atascii_unicode[uint8_t(ch) & 0x7F];
+                    ++col;
+                }
+                free_col = col + 1;
+            }
+        }
+    }
+    if (!status_text_) return;
+    for (int col = 0; col < TTY_COLUMNS; ++col) out.at(row, col) = status_[std::size_t(col)];
 }

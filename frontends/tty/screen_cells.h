@@ -27,12 +27,21 @@ struct TtyPicture {
 };
 
 // Reads the adapter into a picture. Keeps what it read of each mode 4 cell so that cells whose
-// bytes did not change are not recognised again.
+// bytes did not change are not recognised again. The condensed lettering of the bottom row of
+// the mode 4 screen (the status line) is shown as text.
 class CellReader {
   public:
     void read(const VideoAdapter& v, TtyPicture& out);
+    // Show the Atari glyphs whose Unicode characters few fonts have by characters that common
+    // fonts have (see common_glyph).
+    void set_common_glyphs(bool on) {
+        common_glyphs_ = on;
+        cache_mode_ = 0xFF;
+    }
 
   private:
+    void read_status_row(const VideoAdapter& v, TtyPicture& out, bool changed);
+
     struct Mode4Cache {
         uint8_t bytes[16] = {};
         TtyCell left, right;
@@ -41,4 +50,11 @@ class CellReader {
     std::array<Mode4Cache, 40 * 25> cache_;
     uint8_t cache_color_select_ = 0;
     uint8_t cache_mode_ = 0xFF;
+    bool common_glyphs_ = false;
+    bool status_text_ = false;                  // the bottom row holds condensed lettering
+    std::array<TtyCell, TTY_COLUMNS> status_{}; // and shows like this
 };
+
+// The character that common fonts have for an Atari glyph's Unicode character, where few fonts
+// have that one (the quarter blocks of Control-B and Control-M); c itself otherwise.
+char32_t common_glyph(char32_t c);

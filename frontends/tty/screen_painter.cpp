@@ -158,6 +158,10 @@ void ScreenPainter::paint(const TtyPicture& picture, std::string& out) {
         cursor_shown_ = -1;
         for (TtyCell& c : shadow_.cells) c.ch = 0; // matches no cell: all are written
         valid_ = true;
+        if (!hint_.empty()) {
+            out += "\x1b[" + std::to_string(TTY_ROWS + 1) + ";1H" + hint_;
+            row_ = col_ = -1;
+        }
     }
     for (int row = 0; row < TTY_ROWS; ++row)
         for (int col = 0; col < TTY_COLUMNS; ++col) {

@@ -16,6 +16,12 @@ class ScreenPainter {
     void invalidate() { valid_ = false; }
     // Append the bytes that make the terminal show picture.
     void paint(const TtyPicture& picture, std::string& out);
+    // A line shown below the picture (on the terminal's 26th row, which the picture leaves
+    // alone), written with every full paint; empty for none.
+    void set_hint(const std::string& text) {
+        if (text != hint_) valid_ = false;
+        hint_ = text;
+    }
 
   private:
     void move_to(int row, int col, std::string& out);
@@ -29,4 +35,5 @@ class ScreenPainter {
     int fg_now_ = -1, bg_now_ = -1;
     bool blink_now_ = false;
     int cursor_shown_ = -1; // -1 unknown
+    std::string hint_;
 };

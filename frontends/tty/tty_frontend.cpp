@@ -44,12 +44,27 @@ bool locale_is_utf8() {
     return true; // nothing said: today's terminals speak UTF-8
 }
 
+// Terminals that draw the block characters themselves rather than take them from a font.
+bool draws_blocks_itself() {
+    const char* term = std::getenv("TERM");
+    const char* program = std::getenv("TERM_PROGRAM");
+    std::string t = term ? term : "", p = program ? program : "";
+    return t == "xterm-kitty" || t.rfind("foot", 0) == 0 || p == "WezTerm";
+}
+
+// The keys that terminals and desktops often keep for themselves, shown below the picture.
+constexpr const char* KEYS_HINT =
+    "Ctrl-\\ 0: F10   Ctrl-\\ a 0: Alt-F10 (exit)   Ctrl-\\ m x: Alt-x   glyphex --help";
+
 class TtyFrontend : public Frontend {
   public:
-    TtyFrontend()
-        : keys_(std::getenv("TERM"), locale_is_utf8()),
+    explicit TtyFrontend(const FrontendOptions& options)
+        : keys_(std::getenv("TERM"), locale_is_utf8(), options.alt_utf8),
           painter_(color_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"))) {
-        size_ = host_terminal_size();
+        using Glyphs = FrontendOptions::Glyphs;
+        reader_.set_common_glyphs(options.glyphs == Glyphs::Common ||
+                                  (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
+        resized();
     }
     ~TtyFrontend() override { host_terminal_release(); }
     bool ok() const { return keys_.ok(); }
@@ -113,6 +128,15 @@ class TtyFrontend : public Frontend {
     // not yet taken the previous one (a slow link, a loaded machine) rather than wait for it.
     void refresh(Pc& pc, int64_t now, bool busy = false);
     void end_if_input_ended(Pc& pc);
+    // The terminal's size is new (or first known).
+    void resized() {
+        size_ = host_terminal_size();
+        // Never as wide as the terminal: a line that reached its last column could wrap.
+        std::string hint = KEYS_HINT;
+        if (int(hint.size()) >= size_.columns)
+            hint.resize(std::size_t(std::max(size_.columns - 1, 0)));
+        painter_.set_hint(size_.rows > TTY_ROWS ? hint : "");
+    }
 
     KeyInput keys_;
     Paste paste_;
@@ -213,7 +237,7 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
         keys_.force();
     }
     if (n > 0 && (fds[1].revents & POLLIN) && host_terminal_take_redraw()) {
-        size_ = host_terminal_size();
+        resized();
         painter_.invalidate();
         painted_ = false;
         too_small_shown_ = false;
@@ -281,7 +305,7 @@ int TtyFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
     pc_note_activity(pc);
     painter_.invalidate();
     painted_ = false;
-    size_ = host_terminal_size();
+    resized();
     if (argv.size() > 1 && pid > 0) {
         // A command: its output stays readable until a key is pressed; that key then goes to
         // the program, which waits for one after a command.
@@ -295,12 +319,12 @@ int TtyFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
 }
 } // namespace
 
-std::unique_ptr<Frontend> make_tty_frontend(std::string& why_not) {
+std::unique_ptr<Frontend> make_tty_frontend(const FrontendOptions& options, std::string& why_not) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         why_not = "standard input and output are not a terminal";
         return nullptr;
     }
-    auto fe = std::make_unique<TtyFrontend>();
+    auto fe = std::make_unique<TtyFrontend>(options);
     if (!fe->ok()) {
         why_not = "cannot read keys from this terminal (libtermkey)";
         return nullptr;

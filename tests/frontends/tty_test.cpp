@@ -202,7 +202,11 @@ TTY_TEST(TtyTerminal, AtasciiScreenShowsTypedKeysAsTheirAtariGlyphs) {
     std::vector<std::u32string> want = headless_screen({"a", "F10"}, TYPED_KEYS);
     ASSERT_GE(want.size(), 24u);
     // Every glyph cell shows what the headless monitor reads there, in the left one of its two
-    // terminal columns; cells that are no glyph ('?' there) are drawn with blocks here.
+    // terminal columns (the two quarter blocks that few fonts have as eighth blocks); cells that
+    // are no glyph ('?' there) are drawn with blocks here.
+    for (std::u32string& row : want)
+        for (char32_t& c : row)
+            c = c == U'\U0001FB87' ? U'\u2595' : c == U'\U0001FB82' ? U'\u2594' : c;
     auto same = [&] {
         auto rows = t.screen();
         if (rows.size() < 25) return false;
