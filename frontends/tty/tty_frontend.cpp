@@ -117,6 +117,10 @@ class TtyFrontend : public Frontend {
     }
 
     int run_child(Pc& pc, const std::vector<std::string>& argv) override;
+    // The terminal has been taken: a terminal without a row for the hint shows it in its title.
+    void started() {
+        if (size_.rows <= TTY_ROWS) host_terminal_set_title(std::string("GLYPHEX   ") + KEYS_HINT);
+    }
     // On standard error, unless that is the terminal drawn on: then in its title.
     void notice(Pc& pc, const std::string& text) override;
 
@@ -330,5 +334,6 @@ std::unique_ptr<Frontend> make_tty_frontend(const FrontendOptions& options, std:
         return nullptr;
     }
     if (!host_terminal_take(why_not)) return nullptr;
+    fe->started();
     return fe;
 }
