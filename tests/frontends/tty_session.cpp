@@ -121,10 +121,10 @@ pid_t Tmux::glyphex_pid() const {
     return pid;
 }
 
-std::string glyphex_command(const TempDir& dir, const std::string& env) {
+std::string glyphex_command(const TempDir& dir, const std::string& env, const std::string& args) {
     return "cd " + shell_quote(dir.path) + " && ulimit -c 0 && stty -a > before.txt; env " + env +
-           " " + shell_quote(GLYPHEX_BINARY) +
-           " --frontend tty; echo \"EXIT=$?\"; stty -a > after.txt; sleep 60";
+           " " + shell_quote(GLYPHEX_BINARY) + " --frontend tty " + args +
+           "; echo \"EXIT=$?\"; stty -a > after.txt; sleep 60";
 }
 
 bool menu_shown(const Tmux& t) {

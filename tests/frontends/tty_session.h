@@ -52,7 +52,9 @@ class Tmux {
 
 // The pane command: glyphex in a temporary folder with the environment given, and the
 // terminal's modes written down before and after it.
-std::string glyphex_command(const TempDir& dir, const std::string& env = "");
+// args are more options for glyphex, after --frontend tty.
+std::string glyphex_command(const TempDir& dir, const std::string& env = "",
+                            const std::string& args = "");
 
 // The main menu is up in the pane.
 bool menu_shown(const Tmux& t);
