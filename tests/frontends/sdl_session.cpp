@@ -127,7 +127,8 @@ bool read_png(const std::string& path, Picture& out) {
     return true;
 }
 
-WindowSession::WindowSession(XServer& x, const TempDir& dir, std::vector<std::string> extra_env)
+WindowSession::WindowSession(XServer& x, const TempDir& dir, std::vector<std::string> extra_env,
+                             std::vector<std::string> args)
     : x_(x), dir_(dir) {
     if (!x.ok()) return;
     std::vector<std::string> env_text;
@@ -153,6 +154,10 @@ WindowSession::WindowSession(XServer& x, const TempDir& dir, std::vector<std::st
     std::vector<char*> env;
     for (std::string& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
+    args.insert(args.begin(), {"glyphex", "--frontend", "sdl"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     std::string out = dir.file("window-stdout.txt"), err = dir.file("window-stderr.txt");
     pid_ = fork();
     if (pid_ == 0) {
@@ -163,8 +168,7 @@ WindowSession::WindowSession(XServer& x, const TempDir& dir, std::vector<std::st
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
-        execle(GLYPHEX_BINARY, "glyphex", "--frontend", "sdl", static_cast<char*>(nullptr),
-               env.data());
+        execve(GLYPHEX_BINARY, argv.data(), env.data());
         _exit(127);
     }
     // The window, once it is there and shows something other than black.

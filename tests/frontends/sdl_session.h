@@ -31,7 +31,9 @@ bool read_png(const std::string& path, Picture& out);
 class WindowSession {
   public:
     // Start glyphex --frontend sdl in dir on the server; extra_env are NAME=value pairs.
-    WindowSession(XServer& x, const TempDir& dir, std::vector<std::string> extra_env = {});
+    // args are more options for glyphex, after --frontend sdl.
+    WindowSession(XServer& x, const TempDir& dir, std::vector<std::string> extra_env = {},
+                  std::vector<std::string> args = {});
     ~WindowSession();
     bool ok() const { return window_ != 0; }
     pid_t pid() const { return pid_; }

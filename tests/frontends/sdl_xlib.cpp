@@ -99,7 +99,7 @@ std::string window_tests_unavailable() {
 #endif
 }
 
-XServer::XServer() {
+XServer::XServer(int width, int height) {
 #ifdef HAVE_XLIB_HEADERS
     std::string xvfb = find_in_path("Xvfb");
     why_ = window_tests_unavailable();
@@ -116,7 +116,8 @@ XServer::XServer() {
         dup2(devnull, 1);
         dup2(devnull, 2);
         std::string fd = std::to_string(fds[1]);
-        execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x1536x24",
+        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -19,7 +19,8 @@ std::string find_in_path(const std::string& program);
 
 class XServer {
   public:
-    XServer();
+    // A server with one screen of the given size.
+    explicit XServer(int width = 2048, int height = 1536);
     ~XServer();
     bool ok() const { return display_number_ >= 0 && display_ != nullptr; }
     // Why the server is not there, when it is not.
