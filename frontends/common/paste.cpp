@@ -1,12 +1,46 @@
 #include "frontends/common/paste.h"
+#include "fonts/fonts.h"
 #include "pc/keyboard_bios.h"
 #include "pc/pc.h"
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 // F2 to F10, Alt-F4 to Alt-F6, Alt-F9 and Alt-F10 as the key reader gives them.
 const std::vector<uint8_t> COMMAND_CODES = {211, 212, 213, 214, 215, 216, 217,
                                             218, 219, 223, 224, 225, 228, 229};
+
+// The key of Alt and 2 on the top row: no character byte, and the key code 0 (the Atari's heart),
+// which is no command.
+constexpr PcKey HEART_KEY{0, 0x79};
+
+// ATASCII codes that act on the Atari screen instead of being drawn (bit 7 clear): the
+// cursor moves, clear screen, backspace and tab.
+constexpr uint8_t ATARI_ACTING[] = {0x1C, 0x1D, 0x1E, 0x1F, 0x7D, 0x7E, 0x7F};
+// ATASCII codes that the screen gets from a key code other than their own, because the key
+// reader's codes for Alt-G, Alt-H, Alt-I and Alt-M are undone by the screen's translation.
+struct AtariViaKey {
+    uint8_t atascii, key_code;
+};
+constexpr AtariViaKey ATARI_VIA_KEY[] = {{0x07, 0xFD}, {0x08, 0x7E}, {0x09, 0x7F}, {0x0D, 0x9B}};
+// Code page 437 bytes that a text screen does not draw: the controls that the VT100 screen
+// and the menus' line input act on (bell, backspace, tab, line feed to carriage return, cancel,
+// substitute, escape), and the codes that the VT100 key encoder sends as key sequences (F1,
+// Shift-F1 to Shift-F10, the four arrows, Home (200) and Del).
+bool text_screen_acts_on(uint8_t byte) {
+    return (byte >= 0x07 && byte <= 0x0D) || byte == 0x18 || byte == 0x1A || byte == 0x1B ||
+           byte == 200 || byte == 207 || byte == 210 || (byte >= 230 && byte <= 243);
+}
+
+const std::unordered_map<char32_t, uint8_t>& atari_codes() {
+    static const std::unordered_map<char32_t, uint8_t> map = [] {
+        std::unordered_map<char32_t, uint8_t> m;
+        for (int c = 0; c < 128; ++c) m.emplace(atascii_unicode[c], uint8_t(c));
+        m.emplace(U'|', uint8_t(0x7C)); // drawn by the Atari as a box line
+        return m;
+    }();
+    return map;
+}
 
 // Decode one UTF-8 character at text[i]; a malformed byte is skipped and gives false.
 bool next_utf8(const std::string& text, std::size_t& i, char32_t& out) {
@@ -40,8 +74,9 @@ const std::vector<uint8_t>& paste_command_codes() {
 }
 
 bool paste_drops(PcKey key) {
-    // A key without a character byte is read through the scan table: never a character.
-    if (key.ch == 0) return true;
+    // A key without a character byte is read through the scan table: never a character, but
+    // for the one that gives the code 0.
+    if (key.ch == 0) return !(key.scan == HEART_KEY.scan);
     return std::find(COMMAND_CODES.begin(), COMMAND_CODES.end(), key.ch) != COMMAND_CODES.end();
 }
 
@@ -77,9 +112,73 @@ std::vector<PcKey> paste_keys_for_text(const std::string& utf8, std::size_t* ski
     return keys;
 }
 
+std::vector<PcKey> paste_atari_keys_for_text(const std::string& utf8, PasteSkips& skipped) {
+    std::vector<PcKey> keys;
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c;
+        if (!next_utf8(utf8, i, c)) {
+            ++skipped.unmapped;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
+            keys.push_back(*pc_named_key(PcNamedKey::Enter, MOD_NONE));
+            continue;
+        }
+        auto it = atari_codes().find(c);
+        if (c == '\t' || (it != atari_codes().end() &&
+                          std::find(std::begin(ATARI_ACTING), std::end(ATARI_ACTING), it->second) !=
+                              std::end(ATARI_ACTING))) {
+            ++skipped.acting;
+            continue;
+        }
+        if (it == atari_codes().end()) {
+            ++skipped.unmapped;
+            continue;
+        }
+        uint8_t code = it->second;
+        if (code == 0) {
+            keys.push_back(HEART_KEY);
+            continue;
+        }
+        for (const AtariViaKey& v : ATARI_VIA_KEY)
+            if (v.atascii == code) code = v.key_code;
+        std::optional<PcKey> key;
+        if (code >= 0x20 && code < 0x7F) key = pc_char_key(char(code));
+        keys.push_back(key ? *key : PcKey{code, 0});
+    }
+    return keys;
+}
+
+std::vector<PcKey> paste_text_screen_keys_for_text(const std::string& utf8, PasteSkips& skipped) {
+    std::vector<PcKey> keys = paste_keys_for_text(utf8, &skipped.unmapped);
+    std::size_t before = keys.size();
+    // The Enter and Tab keys of line ends and tabs stay; a glyph whose byte is a control does not.
+    keys.erase(
+        std::remove_if(keys.begin(), keys.end(),
+                       [](const PcKey& k) { return k.scan == 0 && text_screen_acts_on(k.ch); }),
+        keys.end());
+    skipped.acting += before - keys.size();
+    return keys;
+}
+
+void Paste::add_text(Pc& pc, const std::string& utf8) {
+    bool atari = pc.video.mode == 4 || pc.video.mode == 5;
+    PasteSkips skips;
+    std::vector<PcKey> keys = atari ? paste_atari_keys_for_text(utf8, skips)
+                                    : paste_text_screen_keys_for_text(utf8, skips);
+    skipped_.unmapped += skips.unmapped;
+    skipped_.acting += skips.acting;
+    add(pc, keys);
+}
+
 void Paste::add(Pc& pc, const std::vector<PcKey>& keys) {
     if (keys_.empty()) mode_ = pc.video.mode;
     keys_.insert(keys_.end(), keys.begin(), keys.end());
+    if (keys_.empty()) {
+        end(pc, nullptr); // nothing to type: what was left out is told at once
+        return;
+    }
     feed(pc);
 }
 
@@ -110,15 +209,31 @@ void Paste::discard(Pc& pc) {
 
 void Paste::end(Pc& pc, const char* why) {
     std::string text;
-    if (dropped_ > 0)
-        text = "paste: " + std::to_string(dropped_) +
-               (dropped_ == 1 ? " character was" : " characters were") +
-               " not typed (their key codes are commands)";
+    uint64_t not_typed = dropped_ + skipped_.unmapped + skipped_.acting;
+    if (not_typed > 0) {
+        text = "paste: " + std::to_string(not_typed) +
+               (not_typed == 1 ? " character was" : " characters were") + " not typed (";
+        std::string reasons;
+        auto reason = [&](uint64_t n, const char* what) {
+            if (n == 0) return;
+            if (!reasons.empty()) reasons += ", ";
+            reasons += std::to_string(n) + " " + what;
+        };
+        if (dropped_ == not_typed) {
+            reasons = "their key codes are commands";
+        } else {
+            reason(dropped_, "with the key codes of commands");
+            reason(skipped_.unmapped, "not on this screen");
+            reason(skipped_.acting, "that would act instead of being drawn");
+        }
+        text += reasons + ")";
+    }
     if (why && !keys_.empty()) {
         text += text.empty() ? "paste: " : "; ";
         text += std::to_string(keys_.size()) + " more left out: " + why;
     }
     keys_.clear();
     dropped_ = 0;
+    skipped_ = PasteSkips{};
     if (!text.empty()) pc_notice(pc, text);
 }

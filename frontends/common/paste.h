@@ -23,10 +23,30 @@ bool paste_drops(PcKey key);
 // characters the code page lacks are left out (and counted in skipped when it is given).
 std::vector<PcKey> paste_keys_for_text(const std::string& utf8, std::size_t* skipped = nullptr);
 
+// What a paste on a screen leaves out, by reason.
+struct PasteSkips {
+    std::size_t unmapped = 0; // no character of that screen
+    std::size_t acting = 0;   // the code would act instead of being drawn
+};
+// The keys that type pasted text onto the Atari screen: each character the Atari character
+// set shows (through the Unicode map of its glyphs, the vertical bar taken for the Atari's),
+// as the key whose code the screen turns into that ATASCII code, and line ends as Enter.
+// Characters whose code is a control code of the screen (cursor moves, clear, backspace, tab,
+// the line and tab codes, the bell) and tabs are left out, as are characters it lacks.
+std::vector<PcKey> paste_atari_keys_for_text(const std::string& utf8, PasteSkips& skipped);
+// The keys for a text screen (code page 437), without the glyphs whose bytes are controls
+// that the VT100 screen or a line input acts on (backspace, tab, line feed, carriage return,
+// escape and the like) and those that the VT100 screen's key encoder would send as key
+// sequences (F1, Shift-F1 to Shift-F10, the arrows, Home, Del).
+std::vector<PcKey> paste_text_screen_keys_for_text(const std::string& utf8, PasteSkips& skipped);
+
 class Paste {
   public:
     // Keys of a paste; they follow a paste that is still being typed.
     void add(Pc& pc, const std::vector<PcKey>& keys);
+    // Pasted text, typed as the characters the screen now showing has: the Atari screen's
+    // (the 320x200 graphics modes) or code page 437 (text modes).
+    void add_text(Pc& pc, const std::string& utf8);
     // Put what fits into the keyboard buffer, leaving room for one key typed by hand. A
     // change of the video mode since the paste began ends it first.
     void feed(Pc& pc);
@@ -42,4 +62,5 @@ class Paste {
     std::deque<PcKey> keys_;
     uint8_t mode_ = 0;
     uint64_t dropped_ = 0;
+    PasteSkips skipped_;
 };

@@ -37,7 +37,7 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
             break;
         case ScriptCommand::Paste:
             ++next_;
-            paste_.add(pc, cmd.keys);
+            paste_.add_text(pc, cmd.text); // as the screen now showing has the characters
             if (!keyboard_empty(pc) || paste_.active()) return;
             break;
         case ScriptCommand::Idle:

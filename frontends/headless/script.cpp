@@ -118,10 +118,8 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             if (cmd.keys.empty()) continue; // type with no text types nothing
         } else if (word == "paste") {
             cmd.kind = ScriptCommand::Paste;
-            std::string text;
-            if (!unescape_paste(rest, text))
+            if (!unescape_paste(rest, cmd.text))
                 return fail(error, number, "paste knows the escapes \\n \\r \\t and \\\\ only");
-            cmd.keys = paste_keys_for_text(text);
         } else if (word == "idle") {
             cmd.kind = ScriptCommand::Idle;
             if (!parse_count(rest, cmd.idle_polls))

@@ -11,7 +11,8 @@ enum class SnapshotKind { Text, Vram, Png, Info };
 struct ScriptCommand {
     enum Kind { Keys, Paste, Idle, Await, Snapshot, Exit } kind = Keys;
     int line = 0;            // line number in the script, from 1
-    std::vector<PcKey> keys; // typed keys, or the keys of a paste
+    std::vector<PcKey> keys; // typed keys
+    std::string text;        // the text of a paste
     uint64_t idle_polls = 0;
     // await: the line has delivered this many bytes in all (or has closed, with await_close),
     // waited for in real time for at most await_ms.

@@ -290,7 +290,7 @@ void SdlFrontend::paste(Pc& pc) {
         child_->write(s);
         return;
     }
-    paste_.add(pc, paste_keys_for_text(s));
+    paste_.add_text(pc, s);
 }
 
 void SdlFrontend::notice(Pc& pc, const std::string& text) {

@@ -206,7 +206,7 @@ void KeyInput::pasted_bytes(const std::string& bytes, bool ends) {
         }
         text.swap(converted);
     }
-    for (const PcKey& k : paste_keys_for_text(text)) keys.push_back(InputKey(k, true));
+    if (!text.empty()) keys.push_back(InputKey(std::move(text)));
     if (ends) paste_text_.clear();
 }
 

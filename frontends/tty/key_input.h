@@ -2,7 +2,7 @@
 // Turns the bytes that the terminal sends into PC keys (character byte, scan code): libtermkey
 // decodes the escape sequences, this maps its keys to the PC keyboard's pairs, and a prefix
 // key (Ctrl-\ and a letter or digit) gives the keys that some terminals cannot send. Text the
-// terminal marks as pasted (bracketed paste) comes out as keys marked pasted.
+// terminal marks as pasted (bracketed paste) comes out as pieces of pasted text.
 #include "frontends/common/pc_keys.h"
 #include "frontends/tty/input_guard.h"
 #include <deque>
@@ -13,11 +13,14 @@ struct TermKey;
 // How long to wait after an Esc before it counts as Esc alone rather than the start of a key.
 constexpr int ESC_WAIT_MS = 50;
 
-// A key, and whether it came in a paste.
+// A key typed, or a piece of pasted text (typed later as the screen then showing has its
+// characters).
 struct InputKey {
-    InputKey(PcKey k, bool p = false) : key(k), pasted(p) {}
-    PcKey key;
-    bool pasted;
+    InputKey(PcKey k) : key(k) {}
+    explicit InputKey(std::string pasted_text) : pasted(true), text(std::move(pasted_text)) {}
+    PcKey key{};
+    bool pasted = false;
+    std::string text; // UTF-8, when pasted
 };
 
 class KeyInput {

@@ -177,12 +177,12 @@ void TtyFrontend::to_keyboard(Pc& pc) {
         }
         keys_.keys.pop_front();
         if (k.pasted) {
-            std::vector<PcKey> pasted{k.key};
+            std::string pasted = k.text;
             while (!keys_.keys.empty() && keys_.keys.front().pasted) {
-                pasted.push_back(keys_.keys.front().key);
+                pasted += keys_.keys.front().text;
                 keys_.keys.pop_front();
             }
-            paste_.add(pc, pasted);
+            paste_.add_text(pc, pasted);
             continue;
         }
         paste_.typed(pc);
