@@ -1,64 +1,96 @@
 # The two commands a newcomer needs:
-#   make run    builds GLYPHEX and runs it
-#   make test   builds everything and runs every test
-BUILD ?= build
-ASAN_BUILD ?= build-asan
+#   make run    installs the packages that are missing, builds GLYPHEX and runs it in run/
+#   make test   installs the packages that are missing, builds everything and runs every test
+# make alone builds and only names missing packages; make deps installs them.
+# Each build folder is configured once from its preset in CMakePresets.json. CI (.ci/run) sets
+# GLYPHEX_CI=1, which picks the presets that treat warnings as errors.
 JOBS ?= $(shell nproc)
 ARGS ?=
+RUN_DIR ?= run
+FUZZ_SECONDS ?= 60
+DEPS_FOR ?= test
 
-.PHONY: all run test test-sanitize soak bench fuzz clean
+ifdef GLYPHEX_CI
+PRESET := ci
+CI := -ci
+else
+PRESET := default
+CI :=
+endif
+BUILD := build$(CI)
+ASAN_BUILD := build-asan$(CI)
+FUZZ_BUILD := build-fuzz$(CI)
 
-all:
-	@tools/deps.sh build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+PREFIX ?= /usr/local
+
+.PHONY: all deps run test test-sanitize soak bench fuzz format format-check install uninstall clean
+
+all: DEPS_FOR := --check build
+all: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run:
-	@tools/deps.sh run
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target glyphex fliptx
-	$(BUILD)/glyphex $(ARGS)
+# The Debian packages of the build, the front ends and the tests (tools/deps.sh says which).
+deps:
+	@tools/deps.sh $(DEPS_FOR)
 
-test:
-	@tools/deps.sh test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+$(BUILD)/CMakeCache.txt: CMakePresets.json | deps
+	cmake --preset $(PRESET)
+$(ASAN_BUILD)/CMakeCache.txt: CMakePresets.json | deps
+	cmake --preset sanitize$(CI)
+$(FUZZ_BUILD)/CMakeCache.txt: CMakePresets.json | deps
+	cmake --preset fuzz$(CI)
+
+# GLYPHEX runs in run/ (git ignores it): its screens, captures, configuration and screenshots
+# land there.
+run: DEPS_FOR := run
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target glyphex fliptx
+	@mkdir -p $(RUN_DIR)
+	cd $(RUN_DIR) && $(CURDIR)/$(BUILD)/glyphex $(ARGS)
+
+test: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The tests once more, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize:
-	@tools/deps.sh test
-	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGLYPHEX_SANITIZE=ON \
-	  -DGLYPHEX_BENCH=OFF >/dev/null
+test-sanitize: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 # The soak tests with a dump of 100 MB through each loop (make test plays a short one).
-soak:
-	@tools/deps.sh test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+soak: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target glyphex_tests
 	GLYPHEX_SOAK_MB=100 $(BUILD)/tests/glyphex_tests --gtest_filter='Soak.*'
 
 # Every benchmark; each checks its own bounds (ratios against a reference in the same run) and
 # fails when one is not met.
-bench:
-	@tools/deps.sh test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bench: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	@status=0; for b in $(BUILD)/bench/*_bench; do \
 	  echo "== $$b"; $$b || status=1; \
 	done; exit $$status
 
 # Every fuzz target for FUZZ_SECONDS seconds each under the sanitizers; fails on a finding.
-FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 60
-fuzz:
-	@tools/deps.sh test
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPHEX_FUZZ=ON \
-	  -DGLYPHEX_TESTS=OFF -DGLYPHEX_BENCH=OFF >/dev/null
+fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tools/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The sources against .clang-format: format-check names the files that differ, format fixes them.
+format-check: deps
+	@tools/check_format.sh
+format:
+	@tools/check_format.sh --fix
+
+# glyphex and fliptx in PREFIX/bin, their manual pages in PREFIX/share/man/man1, the README and
+# docs/ in PREFIX/share/doc/glyphex (DESTDIR is honoured). The files installed are listed in
+# the build folder's install_manifest.txt, which make uninstall removes.
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	@while read -r f || [ -n "$$f" ]; do rm -fv "$(DESTDIR)$$f"; done < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf build build-ci build-asan build-asan-ci build-fuzz build-fuzz-ci

@@ -85,6 +85,19 @@ bool have_display() {
     return (x && *x) || (w && *w);
 }
 
+// The display a window was looked for on, as the environment names it.
+std::string display_tried() {
+    std::string tried;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        if (!tried.empty()) tried += " or ";
+        tried += std::string(name) + "=" + value;
+    }
+    return tried.empty() ? std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")
+                         : tried;
+}
+
 std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::string& script,
                                           [[maybe_unused]] const FrontendOptions& options,
                                           int& status) {
@@ -109,11 +122,13 @@ std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::
     if (wanted == "sdl" || (wanted.empty() && have_display())) {
         if (auto fe = make_sdl_frontend(options, why)) return fe;
         if (wanted == "sdl") {
-            std::fprintf(stderr, "glyphex: cannot open a window: %s\n", why.c_str());
+            std::fprintf(stderr, "glyphex: cannot open a window (tried %s): %s\n",
+                         display_tried().c_str(), why.c_str());
             status = 1;
             return nullptr;
         }
-        std::fprintf(stderr, "glyphex: no window (%s); using the terminal\n", why.c_str());
+        std::fprintf(stderr, "glyphex: no window (tried %s: %s); using the terminal\n",
+                     display_tried().c_str(), why.c_str());
     } else if (wanted.empty()) {
         std::fprintf(stderr, "glyphex: no display (DISPLAY is not set); using the terminal\n");
     }
@@ -166,7 +181,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--version") {
-            std::puts("glyphex 0.1");
+            std::puts("glyphex " GLYPHEX_VERSION);
             return 0;
         }
         if (arg == "--headless") {

@@ -161,7 +161,9 @@ int main(int argc, char** argv) {
     int status = 0;
     const char* names[] = {"plain text", "dense with sequences"};
     for (int which = 0; which < 2; ++which) {
-        std::string arg = "/" + std::to_string(which) + "/real_time";
+        std::string arg = "/";
+        arg += std::to_string(which);
+        arg += "/real_time";
         auto ours = seconds.find("BM_glyphex" + arg), theirs = seconds.find("BM_libvterm" + arg);
         if (ours == seconds.end() || theirs == seconds.end()) continue; // filtered out
         double ratio = theirs->second / ours->second;

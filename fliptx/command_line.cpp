@@ -13,7 +13,7 @@ namespace {
 const char USAGE[] = "usage: fliptx [--to-ascii | --to-atascii] [--crlf | --all] INPUT OUTPUT\n"
                      "       fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi]"
                      " INPUT OUTPUT\n"
-                     "       fliptx --help\n"
+                     "       fliptx --help | --version\n"
                      "       fliptx\n";
 
 const char HELP[] =
@@ -32,6 +32,7 @@ const char HELP[] =
     "  --crlf        translate only the line ends\n"
     "  --all         translate the line ends and every other byte (the default)\n"
     "  --help        show this text\n"
+    "  --version     show the version\n"
     "\n"
     "Between ATASCII and UTF-8 text (the Atari characters as the Unicode characters closest\n"
     "to their shapes):\n"
@@ -178,6 +179,9 @@ int run_command_line(int argc, char** argv) {
                 fputs(USAGE, stdout);
                 fputs("\n", stdout);
                 fputs(HELP, stdout);
+                return EXIT_CONVERTED;
+            } else if (strcmp(arg, "--version") == 0) {
+                puts("fliptx " GLYPHEX_VERSION);
                 return EXIT_CONVERTED;
             } else if (strcmp(arg, "--to-ascii") == 0) {
                 ok = choose(args.direction, direction_given, static_cast<int>(Direction::ToAscii));

@@ -1,18 +1,23 @@
 #!/bin/sh
 # Makes sure the Debian packages that a make target needs are installed.
-# Usage: tools/deps.sh build|run|test
+# Usage: tools/deps.sh [--check] build|run|test
 # Missing packages are installed with apt-get when we are root (or have sudo without a
-# password); otherwise the script names them and stops.
+# password), saying which; otherwise, or with --check, the script names them and stops.
 set -u
+check=""
+if [ "${1:-}" = "--check" ]; then
+  check=1
+  shift
+fi
 build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libgtest-dev libbenchmark-dev"
 frontends="libsdl2-dev libtermkey-dev"
-testing="clang libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm
+testing="clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm
   inetutils-inetd inetutils-telnetd vttest"
 case "${1:-build}" in
   build) want="$build" ;;
   run) want="$build $frontends" ;;
   test) want="$build $frontends $testing" ;;
-  *) echo "usage: $0 build|run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 [--check] build|run|test" >&2; exit 2 ;;
 esac
 missing=""
 for p in $want; do
@@ -20,6 +25,11 @@ for p in $want; do
     missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
+if [ -n "$check" ]; then
+  echo "GLYPHEX needs these Debian packages:$missing" >&2
+  echo "Install them with: make deps (as root), or: sudo apt-get install$missing" >&2
+  exit 1
+fi
 if [ "$(id -u)" = 0 ]; then
   apt_get="apt-get"
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
@@ -29,7 +39,7 @@ else
   echo "Install them with: sudo apt-get install$missing" >&2
   exit 1
 fi
-echo "Installing:$missing" >&2
-$apt_get update -qq >/dev/null &&
-  DEBIAN_FRONTEND=noninteractive $apt_get install -y -qq --no-install-recommends $missing >/dev/null ||
+echo "Installing the Debian packages that are missing:$missing" >&2
+$apt_get update -q &&
+  DEBIAN_FRONTEND=noninteractive $apt_get install -y -q --no-install-recommends $missing ||
   { echo "apt-get could not install:$missing" >&2; exit 1; }

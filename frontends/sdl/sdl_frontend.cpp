@@ -2,6 +2,7 @@
 #include "frontends/frontends.h"
 #include "frontends/sdl/keys.h"
 #include "frontends/sdl/pty_child.h"
+#include "frontends/sdl/quiet_stderr.h"
 #include "pc/dos.h"
 #include "pc/keyboard_bios.h"
 #include <algorithm>
@@ -56,7 +57,12 @@ bool SdlFrontend::open(const FrontendOptions& options, std::string& why) {
     // those, where a texture behind the surface would redraw the whole window each time (and,
     // without a graphics card, keep a pool of rendering threads busy).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    int video = 0;
+    {
+        QuietStderr quiet;
+        video = SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (video != 0) {
         why = SDL_GetError();
         SDL_Quit();
         return false;
@@ -75,7 +81,10 @@ bool SdlFrontend::open(const FrontendOptions& options, std::string& why) {
     screen_.set_fit(options.fit);
     int rate = screen_.refresh_rate();
     if (rate > 0) frame_seconds_ = 1.0 / rate;
-    speaker_.open(); // without one the bell flashes the border
+    std::string no_sound;
+    if (!speaker_.open(no_sound))
+        std::fprintf(stderr, "glyphex: no audio device (%s); the bell flashes the border\n",
+                     no_sound.c_str());
     SDL_StartTextInput();
     start_ = std::chrono::steady_clock::now();
     return true;

@@ -1,4 +1,5 @@
 #include "frontends/sdl/speaker.h"
+#include "frontends/sdl/quiet_stderr.h"
 
 namespace {
 constexpr int RATE = 44100;
@@ -14,18 +15,25 @@ Speaker::~Speaker() {
     if (device_) SDL_CloseAudioDevice(device_);
 }
 
-bool Speaker::open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{}, have{};
-    want.freq = RATE;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+bool Speaker::open(std::string& why) {
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{}, have{};
+            want.freq = RATE;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 1024;
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (device_ == 0) {
+                why = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        } else {
+            why = SDL_GetError();
+        }
     }
+    if (device_ == 0) return false;
     int samples = int(RATE * TONE_SECONDS);
     tone_.resize(samples);
     double half_period = RATE / TONE_HZ / 2;

@@ -1,6 +1,7 @@
 #pragma once
 // The PC speaker's bell: a short square-wave tone on the host's audio device.
 #include <SDL.h>
+#include <string>
 #include <vector>
 
 class Speaker {
@@ -9,8 +10,9 @@ class Speaker {
     Speaker(const Speaker&) = delete;
     Speaker& operator=(const Speaker&) = delete;
     ~Speaker();
-    // False when there is no audio device; the bell must then be shown another way.
-    bool open();
+    // False when there is no audio device (why says what SDL found); the bell must then be
+    // shown another way.
+    bool open(std::string& why);
     bool is_open() const { return device_ != 0; }
     void beep();
     // Stop the device while nothing is queued, so a silent speaker costs nothing.

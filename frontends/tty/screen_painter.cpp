@@ -85,7 +85,10 @@ void ScreenPainter::move_to(int row, int col, std::string& out) {
     if (row == row_ && col == col_) return;
     std::string best = "\x1b[";
     if (row > 0 || col > 0) best += std::to_string(row + 1);
-    if (col > 0) best += ";" + std::to_string(col + 1);
+    if (col > 0) {
+        best += ';';
+        best += std::to_string(col + 1);
+    }
     best += 'H';
     if (row_ >= 0 && col_ >= 0 && row >= row_ && row - row_ <= 2) {
         // Down by line feeds (raw output: the column stays), then along the row.
@@ -106,7 +109,8 @@ void ScreenPainter::move_to(int row, int col, std::string& out) {
             rel += fits ? again : forward;
         } else if (col < col_) {
             std::string back = csi(col_ - col, 'D');
-            std::string home = "\r" + (col > 0 ? csi(col, 'C') : std::string());
+            std::string home = "\r";
+            if (col > 0) home += csi(col, 'C');
             rel += back.size() <= home.size() ? back : home;
         }
         if (rel.size() < best.size()) best = rel;

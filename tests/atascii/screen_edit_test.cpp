@@ -97,7 +97,8 @@ TEST(AtasciiEdit, InsertCharacterOnAFullRowLosesTheLastCharacter) {
     m.at(8, 0);
     m.put({INSERT_CHAR});
     cursor_hide(m.g);
-    std::string want = " " + full.substr(0, 39);
+    std::string want = " ";
+    want += full.substr(0, 39);
     EXPECT_EQ(model_row(m.g, 8), want);
     EXPECT_EQ(screen_row(m.pc, 8), want);
     EXPECT_EQ(m.g.atascii.row_end[8], 39);

@@ -24,8 +24,9 @@ double seconds_since(Clock::time_point t) {
 
 // xdotool on the given X server.
 std::string xdotool(const XServer& x, std::vector<std::string> args) {
-    std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + x.name(),
-                                     find_in_path("xdotool")};
+    std::string display = "DISPLAY=";
+    display += x.name();
+    std::vector<std::string> argv = {"/usr/bin/env", display, find_in_path("xdotool")};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(argv, "").out;
 }
@@ -138,7 +139,10 @@ WindowSession::WindowSession(XServer& x, const TempDir& dir, std::vector<std::st
         if (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0)
             continue;
         if (std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0) {
-            lsan = *e + (":" + lsan.substr(13));
+            std::string ours = lsan.substr(13);
+            lsan = *e;
+            lsan += ':';
+            lsan += ours;
             continue;
         }
         env_text.emplace_back(*e);

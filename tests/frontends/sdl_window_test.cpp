@@ -286,6 +286,25 @@ TEST_F(SdlWindow, BellFlashesTheBorderWhenThereIsNoAudioDevice) {
     EXPECT_TRUE(back);
 }
 
+// Without an audio device the sound libraries' own complaints are not shown: one line says
+// what became of the bell. (An empty ALSA configuration makes ALSA fail noisily anywhere.)
+TEST_F(SdlWindow, NoAudioDeviceIsOneLineOnStandardError) {
+    const std::vector<std::vector<std::string>> settings = {
+        {"SDL_AUDIODRIVER=no-such-driver"}, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/dev/null"}};
+    for (const std::vector<std::string>& env : settings) {
+        TempDir here;
+        WindowSession w(*server_, here, env);
+        ASSERT_TRUE(w.ok()) << w.stderr_text();
+        Picture menu;
+        ASSERT_TRUE(headless_picture(ref, {}, menu));
+        ASSERT_EQ(w.wait_for_picture(menu), "");
+        std::string err = w.stderr_text();
+        EXPECT_EQ(err.find("glyphex: no audio device ("), 0u) << env[0] << ": " << err;
+        EXPECT_NE(err.find("; the bell flashes the border\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << env[0] << ": " << err;
+    }
+}
+
 TEST_F(SdlWindow, ShiftInsTypesTheClipboardWithoutOverflowingTheKeyboardBuffer) {
     WindowSession w(*server_, dir);
     ASSERT_TRUE(w.ok()) << w.stderr_text();
@@ -372,5 +391,22 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheRunWithTheCaptureComplete) {
                                  want));
     // The Atari screen's 24 rows; the status line shows the dump's state, which differs.
     EXPECT_EQ(compare_window(held, want, 192), "");
+}
+
+// A display that is not there: the message names it, with the window asked for and without.
+TEST(SdlWindowFallback, NamesTheDisplayItTried) {
+    int n = 900;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) ++n;
+    std::string display = "DISPLAY=:" + std::to_string(n);
+    ChildResult asked = run_program(
+        {"/usr/bin/env", "-u", "WAYLAND_DISPLAY", display, GLYPHEX_BINARY, "--frontend", "sdl"},
+        "");
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_EQ(asked.err.find("glyphex: cannot open a window (tried " + display + ")"), 0u)
+        << asked.err;
+    ChildResult chosen =
+        run_program({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", display, GLYPHEX_BINARY}, "");
+    EXPECT_EQ(chosen.err.find("glyphex: no window (tried " + display + ": "), 0u) << chosen.err;
+    EXPECT_NE(chosen.err.find("; using the terminal\n"), std::string::npos) << chosen.err;
 }
 } // namespace

@@ -146,10 +146,21 @@ XServer::XServer(int width, int height) {
         display_ = xlib().open_display(name().c_str());
         if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    why_ = display_ ? "" : "Xvfb started on " + name() + " but the display cannot be opened";
+    why_ = "";
+    if (!display_) {
+        why_ = "Xvfb started on ";
+        why_ += name();
+        why_ += " but the display cannot be opened";
+    }
 #else
     why_ = window_tests_unavailable();
 #endif
+}
+
+std::string XServer::name() const {
+    std::string n = ":";
+    n += std::to_string(display_number_);
+    return n;
 }
 
 XServer::~XServer() {

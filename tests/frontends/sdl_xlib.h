@@ -25,7 +25,7 @@ class XServer {
     bool ok() const { return display_number_ >= 0 && display_ != nullptr; }
     // Why the server is not there, when it is not.
     const std::string& why() const { return why_; }
-    std::string name() const { return ":" + std::to_string(display_number_); }
+    std::string name() const;
     // A screenshot of a window; false when it cannot be read.
     bool shot(unsigned long window, Shot& out, int x = 0, int y = 0, int w = 0, int h = 0);
     bool window_size(unsigned long window, int& w, int& h);
