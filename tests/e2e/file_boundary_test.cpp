@@ -148,11 +148,17 @@ TEST(FileBoundary, ADumpOfTheCaptureFileIsRefused) {
 TEST(FileBoundary, AnEndlessScriptIsStoppedAtItsBound) {
     TempDir dir;
     // Under a memory limit, so that a run without the bound fails rather than filling memory.
-    ChildResult r = run_program({"/bin/sh", "-c",
-                                 "ulimit -v 4000000; exec timeout -s KILL 60 \"$0\" --headless "
-                                 "--script /dev/zero",
-                                 GLYPHEX_BINARY},
-                                "", dir.path);
+    // The address checker reserves terabytes of address space at start, which no such limit
+    // allows; there the run has only the time limit.
+#ifdef GLYPHEX_SANITIZED
+    const std::string limit = "";
+#else
+    const std::string limit = "ulimit -v 4000000; ";
+#endif
+    ChildResult r = run_program(
+        {"/bin/sh", "-c", limit + "exec timeout -s KILL 60 \"$0\" --headless --script /dev/zero",
+         GLYPHEX_BINARY},
+        "", dir.path);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("/dev/zero: the script is longer than 16 MiB"), std::string::npos)
         << r.err;
