@@ -8,6 +8,7 @@
 #include "pc/line.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -292,6 +293,12 @@ int main(int argc, char** argv) {
         remove_break_hook(g);
         close_open_streams(g);
         status = off.status;
+        if (off.signal) {
+            // Asked to end by a signal: the files are complete; now end as that signal does.
+            fe.reset();
+            std::signal(off.signal, SIG_DFL);
+            std::raise(off.signal);
+        }
     }
     serial_drain(pc, LINE_DRAIN_MS);
     return status;

@@ -35,6 +35,7 @@ struct Settings {
 // Run flags and the file streams of capture and dump, which live across the menu and loops.
 struct RunState {
     int16_t capture_on = 0;
+    int16_t capture_lost = 0; // a write failed and capture went off: show it
     int16_t dump_on = 0;
     FILE* capture = nullptr; // opened "ab"
     FILE* dump = nullptr;    // opened "rb"
@@ -162,8 +163,12 @@ struct Glyphex {
     uint16_t gfx_segment = 0;
 };
 
-// Close the capture stream if it is open; capture is off afterwards.
+// Close the capture stream if it is open; capture is off afterwards. A failure to write what
+// was still buffered is reported off the screen.
 void close_capture(Glyphex& g);
+// The capture file took no more: capture goes off (capture_lost tells the loop to show it), the
+// reason goes off the emulated screen.
+void capture_write_failed(Glyphex& g);
 // Close the dump stream if it is open; the dump is off afterwards.
 void close_dump(Glyphex& g);
 // Close the capture and dump streams that are open (the run time's exit).

@@ -28,13 +28,31 @@ FILE* dos_fopen(Pc& pc, const char* name, const char* mode);
 bool dos_same_file(FILE* a, FILE* b);
 // Byte traffic on such a stream; counted as work so the polls around it are not idle.
 int dos_getc(Pc& pc, FILE* stream);
-void dos_fputc(Pc& pc, int byte, FILE* stream);
+int dos_fputc(Pc& pc, int byte, FILE* stream); // EOF when the write failed
 std::size_t dos_fwrite(Pc& pc, const void* data, std::size_t size, FILE* stream);
 // Hand what has been written to the host's file, or hand it over and close the stream (0, or
 // EOF on failure). Neither is counted as work: the loops flush the capture on an empty poll,
 // which must stay idle.
 int dos_fflush(Pc& pc, FILE* stream);
 int dos_fclose(Pc& pc, FILE* stream);
+// Cut the file of the stream back to size bytes (what was written after them is gone).
+bool dos_ftruncate(Pc& pc, FILE* stream, long size);
+// The size of the stream's file, -1 when unknown.
+long dos_fsize(Pc& pc, FILE* stream);
+
+// A file written whole, then put in place of the one of that name: the old file stays as it
+// was until the new one is complete. A new file is made in the same folder and renamed over
+// the old one; where the folder takes no new file but the old one is writable, or the name is
+// no plain file (a device), the file itself is written.
+struct DosReplacement {
+    FILE* stream = nullptr;
+    std::string temp;   // the new file, empty when writing in place
+    std::string target; // the file it replaces
+};
+bool dos_replace_open(Pc& pc, const char* name, DosReplacement& out);
+// Put the new file in place; false (and the old file as it was, where a new one was made)
+// when anything failed.
+bool dos_replace_commit(Pc& pc, DosReplacement& r);
 
 // Ctrl-Break hook: between install and remove the host's interrupt signal does not end the
 // program; the previous disposition comes back at removal.

@@ -1,5 +1,6 @@
 #include "pc/dos.h"
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -77,9 +78,9 @@ int dos_getc(Pc& pc, FILE* stream) {
     return std::getc(stream);
 }
 
-void dos_fputc(Pc& pc, int byte, FILE* stream) {
+int dos_fputc(Pc& pc, int byte, FILE* stream) {
     pc_note_activity(pc);
-    std::putc(byte, stream);
+    return std::putc(byte, stream);
 }
 
 std::size_t dos_fwrite(Pc& pc, const void* data, std::size_t size, FILE* stream) {
@@ -93,4 +94,79 @@ int dos_fflush(Pc&, FILE* stream) {
 
 int dos_fclose(Pc&, FILE* stream) {
     return std::fclose(stream);
+}
+
+bool dos_ftruncate(Pc& pc, FILE* stream, long size) {
+    pc_note_activity(pc);
+    std::fflush(stream);
+    return ftruncate(fileno(stream), off_t(size)) == 0;
+}
+
+long dos_fsize(Pc&, FILE* stream) {
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0) return -1;
+    return long(st.st_size);
+}
+
+bool dos_replace_open(Pc& pc, const char* name, DosReplacement& out) {
+    out = DosReplacement{};
+    std::string path(name);
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (exists && S_ISREG(st.st_mode)) {
+        // A link is followed: the file it names is the one replaced.
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
+    if (!exists || S_ISREG(st.st_mode)) {
+        std::string temp = path + ".XXXXXX";
+        int fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            mode_t mask = umask(0);
+            umask(mask);
+            fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+            out.stream = fdopen(fd, "wb");
+            if (!out.stream) {
+                close(fd);
+                unlink(temp.c_str());
+                return false;
+            }
+            out.temp = temp;
+            out.target = path;
+            return true;
+        }
+        if (!exists) return false;
+    }
+    out.stream = dos_fopen(pc, path.c_str(), "wb");
+    out.target = path;
+    return out.stream != nullptr;
+}
+
+bool dos_replace_commit(Pc& pc, DosReplacement& r) {
+    if (!r.stream) return false;
+    bool ok = std::fflush(r.stream) == 0 && !std::ferror(r.stream);
+    if (ok && !r.temp.empty()) ok = fsync(fileno(r.stream)) == 0;
+    int e = errno;
+    ok = dos_fclose(pc, r.stream) == 0 && ok;
+    r.stream = nullptr;
+    if (!r.temp.empty()) {
+        if (ok && rename(r.temp.c_str(), r.target.c_str()) != 0) {
+            e = errno;
+            ok = false;
+        }
+        if (!ok) unlink(r.temp.c_str());
+    }
+    if (!ok) errno = e;
+    return ok;
 }

@@ -33,4 +33,5 @@ class Frontend {
 // closed, the script ran out). The program's entry catches it, closes its files and returns.
 struct PowerOff {
     int status = 0;
+    int signal = 0; // ended by this signal: once the files are closed, it ends the process
 };

@@ -36,6 +36,7 @@ void command_clear_tab(Glyphex& g) {
     set_tab_stop_at_cursor(g.term, 0);
 }
 void command_hold(Glyphex& g) {
+    flush_capture(g); // the loop waits for a key with nothing to do
     wait_key(g);
 }
 void command_menu(Glyphex&) {} // F10: the loop ends after this step
@@ -93,6 +94,7 @@ void ascii_emulation_loop(Glyphex& g) {
     home(g);
     line_enter_ascii(g);
     for (;;) {
+        show_lost_capture(g);
         if (g.run.dump_on == 1) dump_step(g);
         if (serial_has_input(g.pc)) ascii_line_step(g);
         KeyCode key = read_key(g);

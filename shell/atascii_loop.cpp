@@ -152,6 +152,7 @@ void atascii_emulation_loop(Glyphex& g) {
     line_enter_atascii(g);
     KeyCode key;
     do {
+        show_lost_capture(g);
         if (g.run.dump_on == 1) atascii_dump_step(g);
         if (serial_has_input(g.pc)) atascii_line_step(g);
         key = read_key(g);

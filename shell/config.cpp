@@ -6,7 +6,9 @@
 #include "shell/key_reader.h"
 #include "shell/main_menu.h"
 #include "shell/menu_io.h"
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 // Where each member stands in the file; every field is followed by a separator byte (0).
@@ -92,15 +94,42 @@ void load_default_config(Glyphex& g) {
     read_config(g, file);
 }
 
-FILE* ask_config_file(Glyphex& g, const char* mode) {
+namespace {
+void ask_config_name(Glyphex& g) {
     char answer[NAME_SIZE];
     blank_config_prompt(g);
     printf_out(g, "Configuration filename? <%s> ", g.settings.config_name);
     read_answer(g, answer, sizeof answer);
     if (answer[0]) std::memcpy(g.settings.config_name, answer, sizeof answer);
+}
+
+// The message at the prompt, which the menu's redraw takes away at once, and the reason off
+// the emulated screen, where it stays to be read.
+void config_file_failed(Glyphex& g, int error) {
+    print(g, "\nCould not open configuration file\n");
+    pc_notice(g.pc, std::string("could not open configuration file ") + g.settings.config_name +
+                        ": " + std::strerror(error));
+}
+} // namespace
+
+FILE* ask_config_file(Glyphex& g, const char* mode) {
+    ask_config_name(g);
     FILE* file = dos_fopen(g.pc, g.settings.config_name, mode);
-    if (!file) print(g, "\nCould not open configuration file\n");
+    if (!file) config_file_failed(g, errno);
     return file;
+}
+
+void save_config(Glyphex& g) {
+    ask_config_name(g);
+    DosReplacement r;
+    if (!dos_replace_open(g.pc, g.settings.config_name, r)) {
+        config_file_failed(g, errno);
+        return;
+    }
+    uint8_t image[CONFIG_FILE_SIZE];
+    config_image(g.settings, image);
+    dos_fwrite(g.pc, image, sizeof image, r.stream);
+    if (!dos_replace_commit(g.pc, r)) config_file_failed(g, errno);
 }
 
 void speed_prompt(Glyphex& g) {
@@ -150,7 +179,7 @@ void config_menu(Glyphex& g) {
             break;
         case 'S':
         case 's':
-            write_config(g, ask_config_file(g, "wb"));
+            save_config(g);
             draw_config_menu(g);
             break;
         case uint8_t(KEY_F10):

@@ -26,6 +26,9 @@ FILE* ask_config_file(Glyphex& g, const char* mode);
 void read_config(Glyphex& g, FILE* file);
 // Write the 210 bytes to the open file and close it; nothing when file is nullptr.
 void write_config(Glyphex& g, FILE* file);
+// The S command: ask for the file name and write the 210 bytes in place of the old file, which
+// stays whole until the new one is complete; a failure shows the open failure's message.
+void save_config(Glyphex& g);
 // The M command: ask for the processor speed in MHz and show it.
 void speed_prompt(Glyphex& g);
 

@@ -57,7 +57,14 @@ void toggle_capture(Glyphex& g) {
 }
 
 void flush_capture(Glyphex& g) {
-    if (g.run.capture_on == 1 && g.run.capture) dos_fflush(g.pc, g.run.capture);
+    if (g.run.capture_on == 1 && g.run.capture && dos_fflush(g.pc, g.run.capture) != 0)
+        capture_write_failed(g);
+}
+
+void show_lost_capture(Glyphex& g) {
+    if (g.run.capture_lost != 1) return;
+    g.run.capture_lost = 0;
+    draw_status_line(g);
 }
 
 void delay_ms(Glyphex& g, uint16_t n) {

@@ -19,6 +19,8 @@ void toggle_capture(Glyphex& g);
 // Hand what has been captured so far to the file, so that a crash of the program loses none
 // of it. The loops call it when a key poll is empty and no dump is running, and on leaving.
 void flush_capture(Glyphex& g);
+// A capture that went off because its file took no more shows as off on the status line.
+void show_lost_capture(Glyphex& g);
 // Wait n units of one millisecond on the PC's clock (the front end keeps its turn meanwhile);
 // nothing when n or cpu_mhz is 0.
 void delay_ms(Glyphex& g, uint16_t n);

@@ -20,11 +20,14 @@ constexpr char LEAVE_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1036r\x1
 constexpr char TITLE_PUSH[] = "\x1b[22;2t";
 constexpr char TITLE_POP[] = "\x1b[23;2t";
 
-// Signals whose default action ends the process: each gives the terminal back and then takes
-// the action it had before (the default, or a handler installed before ours).
-constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                  SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
+// Signals that ask the process to end: the program is told at its next turn and ends the way
+// its own exit does, files closed (a second one, when the first was not taken, ends it at
+// once). Fatal signals end it at once. Either gives the terminal back and then takes the
+// action the signal had before (the default, or a handler installed before ours).
+constexpr int ASKING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGABRT, SIGTRAP, SIGSYS, SIGXFSZ};
 constexpr int MAX_SIGNAL = 65;
 
 struct termios saved_modes;
@@ -33,6 +36,7 @@ struct termios raw_modes;
 enum : int { RELEASED = 0, RAW_MAIN = 1, TAKEN = 2 };
 volatile sig_atomic_t taken = RELEASED;
 volatile sig_atomic_t redraw = 0;
+volatile sig_atomic_t asked_to_end = 0; // the signal that asked, 0 when none did
 volatile sig_atomic_t title_pushed = 0;
 bool handlers_installed = false;
 int wake_pipe[2] = {-1, -1};
@@ -97,6 +101,15 @@ void on_ending_signal(int sig) {
     raise(sig); // delivered when this handler returns, with the disposition it had before
 }
 
+void on_asking_signal(int sig) {
+    if (asked_to_end) {
+        on_ending_signal(sig);
+        return;
+    }
+    asked_to_end = sig;
+    wake();
+}
+
 void on_resize(int) {
     redraw = 1;
     wake();
@@ -154,7 +167,8 @@ void install(int sig, void (*handler)(int)) {
 void install_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;
-    for (int sig : ENDING_SIGNALS) install(sig, on_ending_signal);
+    for (int sig : ASKING_SIGNALS) install(sig, on_asking_signal);
+    for (int sig : FATAL_SIGNALS) install(sig, on_ending_signal);
     install(SIGWINCH, on_resize);
     install(SIGTSTP, on_stop);
     install(SIGCONT, on_continue);
@@ -213,6 +227,10 @@ TerminalSize host_terminal_size() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
         return {80, 25}; // a terminal that does not say: assume it fits
     return {ws.ws_col, ws.ws_row};
+}
+
+int host_terminal_signal_asking_to_end() {
+    return asked_to_end;
 }
 
 int host_terminal_wake_fd() {

@@ -21,6 +21,8 @@ void host_terminal_raw_on_main_screen();
 bool host_terminal_taken();
 
 TerminalSize host_terminal_size();
+// The signal that asked the program to end (SIGTERM, SIGHUP ...), 0 when none did.
+int host_terminal_signal_asking_to_end();
 // Readable when a signal asked for attention (a resize, a continue after a stop).
 int host_terminal_wake_fd();
 // Empty the wake pipe; true when the screen must be redrawn from scratch since the last call

@@ -70,6 +70,7 @@ class TtyFrontend : public Frontend {
     bool ok() const { return keys_.ok(); }
 
     void poll(Pc& pc, bool idle) override {
+        end_if_asked();
         to_keyboard(pc);
         if (!idle) {
             // A busy program: a look at the keys and a picture now and then, never a wait. The
@@ -91,6 +92,7 @@ class TtyFrontend : public Frontend {
 
     void wait_key(Pc& pc) override {
         for (;;) {
+            end_if_asked();
             to_keyboard(pc);
             if (!keyboard_empty(pc)) return;
             refresh(pc, now_ns());
@@ -103,6 +105,7 @@ class TtyFrontend : public Frontend {
         pc.clock_ms += ms;
         int64_t deadline = now_ns() + int64_t(ms) * MS;
         for (;;) {
+            end_if_asked();
             to_keyboard(pc);
             int64_t now = now_ns();
             if (now >= next_frame_) refresh(pc, now, true);
@@ -140,6 +143,10 @@ class TtyFrontend : public Frontend {
         if (int(hint.size()) >= size_.columns)
             hint.resize(std::size_t(std::max(size_.columns - 1, 0)));
         painter_.set_hint(size_.rows > TTY_ROWS ? hint : "");
+    }
+    // A signal asked the program to end: it ends as its own exit does, files closed.
+    static void end_if_asked() {
+        if (int sig = host_terminal_signal_asking_to_end()) throw PowerOff{128 + sig, sig};
     }
 
     KeyInput keys_;
