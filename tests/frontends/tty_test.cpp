@@ -636,3 +636,83 @@ TTY_TEST(TtyTerminal, SequencesWithIntermediateBytesAreDropped) {
     EXPECT_TRUE(t.wait_text(U"Toggle ASCII/ATASCII <ATASCII>")) << utf8(t.row(3));
     EXPECT_NE(t.glyphex_pid(), 0);
 }
+
+namespace {
+// Ways out that can run code: each leaves the capture complete.
+struct CaptureWayOut {
+    const char* name;
+    std::function<void(Tmux&)> leave;
+};
+void PrintTo(const CaptureWayOut& w, std::ostream* os) {
+    *os << w.name;
+}
+} // namespace
+
+// GLYPHEX in the pane playing a slow dump with the capture on, in the ATASCII loop or the
+// ASCII loop, until at least "slow dump slow" shows.
+void start_slow_dump(Tmux& t, const TempDir& dir, bool atascii, std::string& dump) {
+    while (dump.size() < 3000) dump += "slow dump ";
+    write_file(dir.file("dump.txt"), dump);
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"c"});
+    t.tmux({"send-keys", "-l", "cap.dat"});
+    t.keys({"Enter", "0", "Enter", "d"});
+    t.tmux({"send-keys", "-l", "dump.txt"});
+    t.keys({"Enter", "0", "Enter", "x", "2", "0", "Enter"});
+    if (atascii) t.keys({"a"});
+    t.keys({"F10", "M-F6", "M-F5"});
+    ASSERT_TRUE(t.wait_for([&] {
+        for (const std::u32string& r : t.screen())
+            if ((atascii ? atari_row(r) : r).find(U"slow dump slow") != std::u32string::npos)
+                return true;
+        return false;
+    }));
+}
+
+// What the capture file holds is what the dump played, and at least what showed.
+bool holds_what_showed(const TempDir& dir, const std::string& dump) {
+    std::string held = read_file(dir.file("cap.dat"));
+    return held.size() >= 14 && dump.compare(0, held.size(), held) == 0;
+}
+
+class TtyCaptureWayOut : public ::testing::TestWithParam<CaptureWayOut> {};
+
+TEST_P(TtyCaptureWayOut, LeavesTheCaptureComplete) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
+#endif
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started()) << t.why();
+    std::string dump;
+    start_slow_dump(t, dir, true, dump);
+    if (HasFatalFailure()) return;
+    pid_t pid = t.glyphex_pid();
+    GetParam().leave(t);
+    EXPECT_TRUE(t.wait_for([&] { return kill(pid, 0) != 0; })) << "still running";
+    EXPECT_TRUE(holds_what_showed(dir, dump)) << "'" << read_file(dir.file("cap.dat")) << "'";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Tty, TtyCaptureWayOut,
+    ::testing::Values(CaptureWayOut{"Sigterm", [](Tmux& t) { kill(t.glyphex_pid(), SIGTERM); }},
+                      CaptureWayOut{"Sighup", [](Tmux& t) { kill(t.glyphex_pid(), SIGHUP); }},
+                      CaptureWayOut{"ClosedPane", [](Tmux& t) { t.tmux({"kill-pane"}); }},
+                      CaptureWayOut{"AltF10", [](Tmux& t) { t.keys({"F10", "M-F10"}); }}),
+    [](const ::testing::TestParamInfo<CaptureWayOut>& info) {
+        return std::string(info.param.name);
+    });
+
+// F7 holds the ASCII loop with the capture on disk, as in the ATASCII loop, even while a dump
+// plays (which keeps the loop from flushing while it waits for keys).
+TTY_TEST(TtyTerminal, HoldInTheAsciiLoopPutsTheCaptureOnDisk) {
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started()) << t.why();
+    std::string dump;
+    start_slow_dump(t, dir, false, dump);
+    if (HasFatalFailure()) return;
+    t.keys({"F7"});
+    EXPECT_TRUE(t.wait_for([&] { return holds_what_showed(dir, dump); }))
+        << "'" << read_file(dir.file("cap.dat")) << "'";
+    t.keys({"Enter", "M-F5", "F10", "M-F10"});
+}
