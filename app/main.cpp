@@ -22,7 +22,7 @@ constexpr int LINE_DRAIN_MS = 2000;
 const char* USAGE =
     "usage: glyphex [--frontend sdl|tty|headless] [--script FILE] [--line SPEC [--line-echo]\n"
     "               [--line-translation none|crlf|all]] [--baud N] [--fit]\n"
-    "               [--alt-utf8] [--glyphs exact|common]\n"
+    "               [--alt-utf8] [--glyphs exact|common] [--palette cga|atari]\n"
     "       glyphex [OPTIONS] [--ascii] [--translation 0|1|2] [--delay MS] FILE\n"
     "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
     "       glyphex render [--help] ... IN -o OUT\n"
@@ -58,6 +58,8 @@ const char* USAGE =
     "  --glyphs exact       terminal: show every Atari glyph by its own Unicode character\n"
     "  --glyphs common      terminal: use characters that common fonts have for the few\n"
     "                       that most fonts lack (the default in most terminals)\n"
+    "  --palette atari      window and terminal: the Atari screen in the Atari's light blue\n"
+    "                       on blue (default --palette cga: the CGA's colours)\n"
     "  --help               show this text\n"
     "  --version            show the version\n";
 
@@ -212,6 +214,12 @@ int main(int argc, char** argv) {
             options.fit = true;
         } else if (arg == "--alt-utf8") {
             options.alt_utf8 = true;
+        } else if (arg == "--palette") {
+            if (i + 1 >= argc) return usage_error("--palette needs a value");
+            std::string value = argv[++i];
+            if (value != "cga" && value != "atari")
+                return usage_error(("--palette is cga or atari, not '" + value + "'").c_str());
+            options.colors = value == "atari" ? Mode4Colors::Atari : Mode4Colors::Cga;
         } else if (arg == "--glyphs") {
             if (i + 1 >= argc) return usage_error("--glyphs needs a value");
             std::string value = argv[++i];

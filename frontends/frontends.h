@@ -1,6 +1,7 @@
 #pragma once
 // The front ends that can play monitor and keyboard for GLYPHEX.
 #include "pc/frontend.h"
+#include "pc/render.h"
 #include <memory>
 #include <string>
 
@@ -13,6 +14,8 @@ struct FrontendOptions {
     // terminal: the few Atari glyphs whose Unicode characters most fonts lack are shown by
     // characters that common fonts have
     enum class Glyphs { Auto, Exact, Common } glyphs = Glyphs::Auto;
+    // window and terminal: the Atari screen in the CGA's colours or the Atari's own
+    Mode4Colors colors = Mode4Colors::Cga;
 };
 
 #ifdef GLYPHEX_HAVE_SDL

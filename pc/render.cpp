@@ -97,6 +97,11 @@ uint32_t mode4_rgb(const VideoAdapter& v, int index, Mode4Colors colors) {
     return CGA_RGB[mode4_color(v, index & 3)];
 }
 
+uint32_t border_rgb(const VideoAdapter& v, Mode4Colors colors) {
+    if (colors == Mode4Colors::Atari && (v.mode == 4 || v.mode == 5)) return 0x000000;
+    return border_rgb(v);
+}
+
 uint32_t border_rgb(const VideoAdapter& v) {
     if (v.mode == 6) return 0;
     return CGA_RGB[v.color_select & 0x0F];

@@ -31,6 +31,8 @@ enum class Mode4Colors { Cga, Atari };
 
 uint32_t cga_rgb(int color);                // colour 0..15
 uint32_t border_rgb(const VideoAdapter& v); // overscan colour from the colour-select register
+// The same in the chosen colours: the Atari's border is black around its blue screen.
+uint32_t border_rgb(const VideoAdapter& v, Mode4Colors colors);
 // The 2-bit colour index of mode 4 to its CGA colour 0..15 under the current colour select.
 int mode4_color(const VideoAdapter& v, int index);
 // The RGB colour of mode 4 colour index 0..3, in the chosen colours.

@@ -79,6 +79,7 @@ bool SdlFrontend::open(const FrontendOptions& options, std::string& why) {
     }
     if (!screen_.open(TITLE, why)) return false;
     screen_.set_fit(options.fit);
+    colors_ = options.colors;
     int rate = screen_.refresh_rate();
     if (rate > 0) frame_seconds_ = 1.0 / rate;
     std::string no_sound;
@@ -114,8 +115,8 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
     if (t < (busy ? next_busy_frame_ : next_frame_) || !picture_pending(pc, t)) return;
     BlinkPhase phase = blink_phase_at(t);
     bool flash = t < flash_until_;
-    render_adapter(pc.video, phase, picture_);
-    screen_.show(picture_, flash ? FLASH_RGB : border_rgb(pc.video));
+    render_adapter(pc.video, phase, picture_, colors_);
+    screen_.show(picture_, flash ? FLASH_RGB : border_rgb(pc.video, colors_));
     double cost = now() - t;
     shown_generation_ = pc.video.generation;
     shown_phase_ = phase;
@@ -311,7 +312,7 @@ void SdlFrontend::notice(Pc& pc, const std::string& text) {
 void SdlFrontend::print_screen(Pc& pc) {
     // The picture as the headless snapshot shows it: blinking characters and cursor on.
     Picture picture;
-    render_adapter(pc.video, BlinkPhase{}, picture);
+    render_adapter(pc.video, BlinkPhase{}, picture, colors_);
     char name[32];
     for (uint32_t n = FIRST_SCREENSHOT; n <= LAST_SCREENSHOT; ++n) {
         std::snprintf(name, sizeof name, "glyphex-%04u.png", n);

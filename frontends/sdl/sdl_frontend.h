@@ -65,6 +65,7 @@ class SdlFrontend : public Frontend {
     double delay_until_ = 0;
 
     Picture picture_;
+    Mode4Colors colors_ = Mode4Colors::Cga;
     uint64_t shown_generation_ = ~uint64_t{0};
     BlinkPhase shown_phase_;
     bool shown_flash_ = false;

@@ -87,10 +87,16 @@ void read_text(const VideoAdapter& v, TtyPicture& out) {
     out.cursor_col = ccol * width;
 }
 
-void read_mode4_cell_pair(const VideoAdapter& v, int row, int col, bool common, TtyCell& left,
-                          TtyCell& right) {
+// The cell colour of mode 4 colour index 0..3.
+uint8_t mode4_cell_color(const VideoAdapter& v, int index, bool atari) {
+    return atari ? uint8_t(TTY_ATARI_COLORS + (index & 3)) : uint8_t(mode4_color(v, index));
+}
+
+void read_mode4_cell_pair(const VideoAdapter& v, int row, int col, bool common, bool atari,
+                          TtyCell& left, TtyCell& right) {
     CellReading r = read_mode4_cell(v, row, col);
-    uint8_t fg = uint8_t(mode4_color(v, r.set_color)), bg = uint8_t(mode4_color(v, r.clear_color));
+    uint8_t fg = mode4_cell_color(v, r.set_color, atari),
+            bg = mode4_cell_color(v, r.clear_color, atari);
     left = right = TtyCell{U' ', fg, bg, false};
     if (r.kind == CellReading::Unknown) {
         // The blocks draw the colour that has fewer pixels, so thin strokes show either way.
@@ -163,7 +169,7 @@ void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
                 std::memcpy(bytes + 2 * y, v.memory + cga_scan_line(s) + col * 2, 2);
             }
             if (!c.valid || std::memcmp(bytes, c.bytes, sizeof bytes) != 0) {
-                read_mode4_cell_pair(v, row, col, common_glyphs_, c.left, c.right);
+                read_mode4_cell_pair(v, row, col, common_glyphs_, atari_colors_, c.left, c.right);
                 if (row == TTY_ROWS - 1) status_changed = true;
                 std::memcpy(c.bytes, bytes, sizeof bytes);
                 c.valid = true;
@@ -183,8 +189,8 @@ void CellReader::read_status_row(const VideoAdapter& v, TtyPicture& out, bool ch
         if (status_text_) {
             // The bar in its colour under the cells of the lettering, each run as text from
             // the terminal column nearest its first pixel, one character a column.
-            uint8_t fg = uint8_t(mode4_color(v, lettering.ink));
-            uint8_t bg = uint8_t(mode4_color(v, lettering.bar));
+            uint8_t fg = mode4_cell_color(v, lettering.ink, atari_colors_);
+            uint8_t bg = mode4_cell_color(v, lettering.bar, atari_colors_);
             for (int col = 0; col < TTY_COLUMNS; ++col)
                 status_[std::size_t(col)] = lettering.lettering[std::size_t(col / 2)]
                                                 ? TtyCell{U' ', fg, bg, false}

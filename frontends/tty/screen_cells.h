@@ -10,9 +10,12 @@
 constexpr int TTY_COLUMNS = 80;
 constexpr int TTY_ROWS = 25;
 
+// Colours 16 to 19 of a cell: the Atari screen's colours 0 to 3 in the Atari's own colours.
+constexpr uint8_t TTY_ATARI_COLORS = 16;
+
 struct TtyCell {
     char32_t ch = U' ';
-    uint8_t fg = 7; // CGA colour 0..15
+    uint8_t fg = 7; // CGA colour 0..15, or TTY_ATARI_COLORS + 0..3
     uint8_t bg = 0;
     bool blink = false;
     bool operator==(const TtyCell&) const = default;
@@ -38,6 +41,11 @@ class CellReader {
         common_glyphs_ = on;
         cache_mode_ = 0xFF;
     }
+    // Show the mode 4 screen in the Atari's colours (TTY_ATARI_COLORS) or the CGA's.
+    void set_atari_colors(bool on) {
+        atari_colors_ = on;
+        cache_mode_ = 0xFF;
+    }
 
   private:
     void read_status_row(const VideoAdapter& v, TtyPicture& out, bool changed);
@@ -51,6 +59,7 @@ class CellReader {
     uint8_t cache_color_select_ = 0;
     uint8_t cache_mode_ = 0xFF;
     bool common_glyphs_ = false;
+    bool atari_colors_ = false;
     bool status_text_ = false;                  // the bottom row holds condensed lettering
     std::array<TtyCell, TTY_COLUMNS> status_{}; // and shows like this
 };

@@ -30,8 +30,16 @@ int nearest_256(uint32_t rgb) {
     return best;
 }
 
-std::string color_parameter(ColorDepth depth, int cga, bool background) {
-    uint32_t rgb = cga_rgb(cga);
+std::string color_parameter(ColorDepth depth, int color, bool background) {
+    // The Atari's colours are shown exactly where the terminal can, else by the nearest CGA
+    // colours: blue, light blue, light blue, light cyan.
+    static constexpr int ATARI_AS_CGA[4] = {1, 9, 9, 11};
+    VideoAdapter mode4;
+    mode4.mode = 4;
+    bool atari = color >= TTY_ATARI_COLORS;
+    uint32_t rgb =
+        atari ? mode4_rgb(mode4, color - TTY_ATARI_COLORS, Mode4Colors::Atari) : cga_rgb(color);
+    int cga = atari ? ATARI_AS_CGA[(color - TTY_ATARI_COLORS) & 3] : color;
     switch (depth) {
     case ColorDepth::TrueColor:
         return std::string(background ? "48;2;" : "38;2;") + std::to_string(channel(rgb, 16)) +
@@ -75,7 +83,7 @@ ColorDepth color_depth_from(const char* colorterm, const char* term) {
 }
 
 ScreenPainter::ScreenPainter(ColorDepth depth) {
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < TTY_ATARI_COLORS + 4; ++c) {
         fg_[c] = color_parameter(depth, c, false);
         bg_[c] = color_parameter(depth, c, true);
     }

@@ -28,8 +28,8 @@ class ScreenPainter {
     void set_colors(const TtyCell& cell, std::string& out);
     void put(const TtyCell& cell, int row, int col, std::string& out);
 
-    std::string fg_[16], bg_[16]; // SGR parameters of each CGA colour
-    TtyPicture shadow_;           // what the terminal shows
+    std::string fg_[TTY_ATARI_COLORS + 4], bg_[TTY_ATARI_COLORS + 4]; // SGR of each cell colour
+    TtyPicture shadow_;                                               // what the terminal shows
     bool valid_ = false;
     int row_ = -1, col_ = -1; // the terminal's cursor; -1 when not known
     int fg_now_ = -1, bg_now_ = -1;

@@ -62,6 +62,7 @@ class TtyFrontend : public Frontend {
         : keys_(std::getenv("TERM"), locale_is_utf8(), options.alt_utf8),
           painter_(color_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"))) {
         using Glyphs = FrontendOptions::Glyphs;
+        reader_.set_atari_colors(options.colors == Mode4Colors::Atari);
         reader_.set_common_glyphs(options.glyphs == Glyphs::Common ||
                                   (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
         resized();
