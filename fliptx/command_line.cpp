@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "fliptx/convert.h"
 #include "fliptx/files.h"
@@ -51,8 +52,48 @@ const char HELP[] =
     "read or written (or the dialogue got an illegal choice, or UTF-8 text held characters\n"
     "with no Atari code), 2 for bad arguments.\n";
 
+// A file name as it may be shown on a terminal: control characters (C0, DEL, C1) and bytes
+// that are no UTF-8 are written as \xHH, so that a name cannot send the terminal a sequence.
+std::string shown(const char* name) {
+    int saved_errno = errno; // the caller's error is reported beside the name
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    auto escape = [&out](unsigned char b) {
+        char hex[5];
+        snprintf(hex, sizeof hex, "\\x%02x", b);
+        out += hex;
+    };
+    while (*p) {
+        unsigned char b = *p;
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F)
+                escape(b);
+            else
+                out += char(b);
+            ++p;
+            continue;
+        }
+        std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
+                        : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4
+                                                 : 0;
+        bool whole = n > 0;
+        for (std::size_t k = 1; whole && k < n; ++k) whole = (p[k] & 0xC0) == 0x80;
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+        if (whole && !(b == 0xC2 && p[1] <= 0x9F)) {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        } else {
+            escape(b);
+            ++p;
+        }
+    }
+    errno = saved_errno;
+    return out;
+}
+
 int usage_error(const char* what, const char* arg) {
-    fprintf(stderr, "fliptx: %s%s\n%s", what, arg, USAGE);
+    fprintf(stderr, "fliptx: %s%s\n%s", what, shown(arg).c_str(), USAGE);
     return EXIT_USAGE;
 }
 
@@ -86,13 +127,15 @@ int convert(const Arguments& args) {
     const bool in_std = is_dash(args.input);
     FILE* in = in_std ? stdin : open_input_file(args.input);
     if (in == nullptr) {
-        fprintf(stderr, "fliptx: could not open input file %s: %s\n", args.input, strerror(errno));
+        fprintf(stderr, "fliptx: could not open input file %s: %s\n", shown(args.input).c_str(),
+                strerror(errno));
         return EXIT_FAILED;
     }
     FILE* out = nullptr;
     if (is_dash(args.output)) {
         if (same_file(in, stdout)) {
-            fprintf(stderr, "fliptx: standard output is the input file %s\n", args.input);
+            fprintf(stderr, "fliptx: standard output is the input file %s\n",
+                    shown(args.input).c_str());
             if (!in_std) fclose(in);
             return EXIT_FAILED;
         }
@@ -102,10 +145,11 @@ int convert(const Arguments& args) {
         out = open_output_file(args.output, in, &status);
         if (out == nullptr) {
             if (status == OutputStatus::IsInput)
-                fprintf(stderr, "fliptx: output file %s is the input file\n", args.output);
+                fprintf(stderr, "fliptx: output file %s is the input file\n",
+                        shown(args.output).c_str());
             else
-                fprintf(stderr, "fliptx: could not open output file %s: %s\n", args.output,
-                        strerror(errno));
+                fprintf(stderr, "fliptx: could not open output file %s: %s\n",
+                        shown(args.output).c_str(), strerror(errno));
             if (!in_std) fclose(in);
             return EXIT_FAILED;
         }
@@ -132,7 +176,7 @@ int convert(const Arguments& args) {
                 "fliptx: %llu character%s of %s had no ATASCII code and %s left out (the first, "
                 "U+%04lX, at line %llu, column %llu)\n",
                 static_cast<unsigned long long>(skipped.count), skipped.count == 1 ? "" : "s",
-                args.input, skipped.count == 1 ? "was" : "were",
+                shown(args.input).c_str(), skipped.count == 1 ? "was" : "were",
                 static_cast<unsigned long>(skipped.first),
                 static_cast<unsigned long long>(skipped.first_line),
                 static_cast<unsigned long long>(skipped.first_column));
@@ -142,18 +186,19 @@ int convert(const Arguments& args) {
     case StreamStatus::Done:
         break;
     case StreamStatus::ReadError:
-        fprintf(stderr, "fliptx: read error on input file %s: %s\n", args.input, strerror(errno));
+        fprintf(stderr, "fliptx: read error on input file %s: %s\n", shown(args.input).c_str(),
+                strerror(errno));
         status = EXIT_FAILED;
         break;
     case StreamStatus::WriteError:
-        fprintf(stderr, "fliptx: write error on output file %s: %s\n", args.output,
+        fprintf(stderr, "fliptx: write error on output file %s: %s\n", shown(args.output).c_str(),
                 strerror(errno));
         status = EXIT_FAILED;
         break;
     }
     if (!in_std) fclose(in);
     if (fclose(out) != 0 && status == EXIT_CONVERTED) {
-        fprintf(stderr, "fliptx: write error on output file %s: %s\n", args.output,
+        fprintf(stderr, "fliptx: write error on output file %s: %s\n", shown(args.output).c_str(),
                 strerror(errno));
         status = EXIT_FAILED;
     }

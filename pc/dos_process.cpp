@@ -38,24 +38,61 @@ void dos_remove_break_hook(Pc&) {
     break_hook.installed = false;
 }
 
+namespace {
+// Whether a program of that name can be started: a path names it, a bare name is looked for
+// along PATH.
+bool startable(const std::string& name) {
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
+        if (access(((dir.empty() ? "." : dir) + "/" + name).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+// The interpreter to start, "" when none can be (the user is told off the screen).
+std::string interpreter_for(Pc& pc) {
+    std::string tried;
+    for (const char* variable : {"COMSPEC", "SHELL"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        if (startable(value)) return value;
+        tried += std::string(tried.empty() ? "" : ", ") + variable + "=" + value;
+    }
+    if (startable("/bin/sh")) return "/bin/sh";
+    pc_notice(pc, "no command interpreter can be started (" +
+                      (tried.empty() ? std::string("") : tried + ", ") + "/bin/sh)");
+    return "";
+}
+} // namespace
+
 std::string dos_command_interpreter() {
-    const char* comspec = std::getenv("COMSPEC");
-    if (comspec && *comspec) return comspec;
-    const char* shell = std::getenv("SHELL");
-    if (shell && *shell) return shell;
+    for (const char* variable : {"COMSPEC", "SHELL"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value && startable(value)) return value;
+    }
     return "/bin/sh";
 }
 
 int dos_run_command(Pc& pc, const char* line) {
     pc_note_activity(pc);
     if (!pc.frontend) return -1;
-    return pc.frontend->run_child(pc, {dos_command_interpreter(), "-c", line});
+    std::string interpreter = interpreter_for(pc);
+    if (interpreter.empty()) return -1;
+    return pc.frontend->run_child(pc, {interpreter, "-c", line});
 }
 
 int dos_run_shell(Pc& pc) {
     pc_note_activity(pc);
     if (!pc.frontend) return -1;
-    return pc.frontend->run_child(pc, {dos_command_interpreter()});
+    std::string interpreter = interpreter_for(pc);
+    if (interpreter.empty()) return -1;
+    return pc.frontend->run_child(pc, {interpreter});
 }
 
 int run_child_on_console(Pc& pc, const std::vector<std::string>& argv) {

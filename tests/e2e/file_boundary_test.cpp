@@ -163,4 +163,29 @@ TEST(FileBoundary, AnEndlessScriptIsStoppedAtItsBound) {
     EXPECT_NE(r.err.find("/dev/zero: the script is longer than 16 MiB"), std::string::npos)
         << r.err;
 }
+// A COMSPEC that names no program: the DOS command falls back to the shell, as when COMSPEC is
+// not set.
+TEST(ClearErrors, AComspecThatIsNotThereFallsBackToTheShell) {
+    TempDir dir;
+    write_file(dir.file("script.txt"),
+               "key f\nline echo fell-$((40+2))-back\nsnapshot text t.txt\nkey Enter Alt-F10\n");
+    ChildResult r =
+        run_program({"/usr/bin/env", "COMSPEC=" + dir.file("command.com"), "SHELL=/bin/sh",
+                     GLYPHEX_BINARY, "--headless", "--script", "script.txt"},
+                    "", dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string screen = read_file(dir.file("t.txt"));
+    EXPECT_TRUE(shows(screen, "fell-42-back")) << screen;
+}
+
+// The configuration menu's failure, which its redraw takes off the screen at once, stays on
+// standard error with the reason.
+TEST(ClearErrors, AConfigurationFileThatCannotBeOpenedIsReportedOffTheScreen) {
+    TempDir dir;
+    ChildResult r = run_with_deadline(dir, "key v l\nline not-there.dat\nkey F10 Alt-F10\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("could not open configuration file not-there.dat: No such file"),
+              std::string::npos)
+        << r.err;
+}
 } // namespace

@@ -144,3 +144,14 @@ TEST(FliptxCommandLine, StandardStreamOnTheOtherFileIsRefused) {
 }
 
 } // namespace
+
+// A file name goes to the terminal with its control characters escaped: a name cannot send
+// the terminal a sequence.
+TEST(FliptxCommandLine, FileNamesAreShownWithControlCharactersEscaped) {
+    const RunResult r = run_fliptx({"--to-ascii", "no\x1b]2;x\x07such\xc2\x9b\xff-é", "-"}, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("could not open input file no\\x1b]2;x\\x07such\\xc2\\x9b\\xff-é:"),
+              std::string::npos)
+        << r.err;
+}

@@ -697,7 +697,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CaptureWayOut{"Sigterm", [](Tmux& t) { kill(t.glyphex_pid(), SIGTERM); }},
                       CaptureWayOut{"Sighup", [](Tmux& t) { kill(t.glyphex_pid(), SIGHUP); }},
                       CaptureWayOut{"ClosedPane", [](Tmux& t) { t.tmux({"kill-pane"}); }},
-                      CaptureWayOut{"AltF10", [](Tmux& t) { t.keys({"F10", "M-F10"}); }}),
+                      CaptureWayOut{"AltF10",
+                                    [](Tmux& t) {
+                                        t.keys({"F10", "M-F10"});
+                                    }}),
     [](const ::testing::TestParamInfo<CaptureWayOut>& info) {
         return std::string(info.param.name);
     });

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 TEST(KeyboardBuffer, HoldsFifteenKeysInOrderAndDropsTheSixteenthWithABeep) {
@@ -124,13 +125,27 @@ TEST(DosChild, ACommandRunsThroughTheInterpreterAndItsOutputReachesTheScreen) {
 }
 
 TEST(DosChild, TheInterpreterIsComspecThenShellThenBinSh) {
-    setenv("COMSPEC", "/opt/cmd", 1);
-    setenv("SHELL", "/bin/zsh", 1);
-    EXPECT_EQ(dos_command_interpreter(), "/opt/cmd");
+    TempDir dir;
+    const std::string cmd = dir.file("cmd"), zsh = dir.file("zsh");
+    write_file(cmd, "#!/bin/sh\n");
+    write_file(zsh, "#!/bin/sh\n");
+    chmod(cmd.c_str(), 0755);
+    chmod(zsh.c_str(), 0755);
+    setenv("COMSPEC", cmd.c_str(), 1);
+    setenv("SHELL", zsh.c_str(), 1);
+    EXPECT_EQ(dos_command_interpreter(), cmd);
     unsetenv("COMSPEC");
-    EXPECT_EQ(dos_command_interpreter(), "/bin/zsh");
+    EXPECT_EQ(dos_command_interpreter(), zsh);
     unsetenv("SHELL");
     EXPECT_EQ(dos_command_interpreter(), "/bin/sh");
+    // One that names no program that can be started is passed over, as an unset one is.
+    setenv("COMSPEC", dir.file("missing").c_str(), 1);
+    setenv("SHELL", zsh.c_str(), 1);
+    EXPECT_EQ(dos_command_interpreter(), zsh);
+    setenv("SHELL", dir.file("missing too").c_str(), 1);
+    EXPECT_EQ(dos_command_interpreter(), "/bin/sh");
+    unsetenv("COMSPEC");
+    unsetenv("SHELL");
 }
 
 TEST(DosBreak, TheHookIgnoresInterruptsAndRestoresThePreviousDisposition) {
