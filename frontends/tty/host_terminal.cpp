@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@ constexpr int ASKING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                  SIGABRT, SIGTRAP, SIGSYS, SIGXFSZ};
 constexpr int MAX_SIGNAL = 65;
+// How long the sequences that take and give back the terminal wait for one that does not read.
+constexpr int LEAVE_WAIT_MS = 1000;
 
 struct termios saved_modes;
 struct termios raw_modes;
@@ -42,17 +45,22 @@ bool handlers_installed = false;
 int wake_pipe[2] = {-1, -1};
 struct sigaction previous_action[MAX_SIGNAL];
 
-void write_all(const char* data, std::size_t size) {
+// Flags of standard output before it was made non-blocking, -1 while it is not.
+volatile sig_atomic_t saved_out_flags = -1;
+// Pictures the terminal has not taken yet (only while it is taken).
+std::string pending;
+
+// Write all of data, waiting for the terminal at most wait_ms in all (-1: as long as it takes);
+// what it has not taken by then is dropped. Safe in a signal handler.
+void write_all(const char* data, std::size_t size, int wait_ms) {
     while (size > 0) {
         ssize_t n = write(STDOUT_FILENO, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
-                // A terminal that cannot take more yet: wait until it can.
-                fd_set set;
-                FD_ZERO(&set);
-                FD_SET(STDOUT_FILENO, &set);
-                select(STDOUT_FILENO + 1, nullptr, &set, nullptr, nullptr);
+                pollfd out{STDOUT_FILENO, POLLOUT, 0};
+                int r = poll(&out, 1, wait_ms);
+                if (r == 0) return; // a terminal that does not read: give up
                 continue;
             }
             return; // the terminal is gone
@@ -62,22 +70,39 @@ void write_all(const char* data, std::size_t size) {
     }
 }
 
+// Writes to the terminal do not wait while it is taken: a terminal that stops reading keeps
+// the pictures back, never the program.
+void set_nonblocking() {
+    if (saved_out_flags >= 0) return;
+    int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0) return;
+    saved_out_flags = flags;
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+}
+void set_blocking_again() {
+    if (saved_out_flags < 0) return;
+    fcntl(STDOUT_FILENO, F_SETFL, int(saved_out_flags));
+    saved_out_flags = -1;
+}
+
 // Both of these are safe in a signal handler: write and tcsetattr only.
 void give_back() {
     int was = taken;
     if (was == RELEASED) return;
     taken = RELEASED;
-    if (was == TAKEN) write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
+    if (was == TAKEN) write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1, LEAVE_WAIT_MS);
     if (title_pushed) {
         title_pushed = 0;
-        write_all(TITLE_POP, sizeof TITLE_POP - 1);
+        write_all(TITLE_POP, sizeof TITLE_POP - 1, LEAVE_WAIT_MS);
     }
+    set_blocking_again();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
 }
 void take_again() {
     if (taken == TAKEN) return;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_modes);
-    write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
+    set_nonblocking();
+    write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1, LEAVE_WAIT_MS);
     taken = TAKEN;
 }
 void raw_on_main_screen() {
@@ -146,7 +171,7 @@ void on_continue(int) {
     // Stopped by a signal we could not see: the shell may have changed the modes meanwhile.
     if (taken != RELEASED) tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_modes);
     if (taken == TAKEN) {
-        write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
+        write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1, LEAVE_WAIT_MS);
         redraw = 1;
         wake();
     }
@@ -206,6 +231,7 @@ bool host_terminal_take(std::string& why_not) {
 }
 
 void host_terminal_release() {
+    pending.clear(); // the leave sequence begins with CAN, which ends a sequence cut short
     give_back();
 }
 
@@ -248,8 +274,21 @@ bool host_terminal_take_redraw() {
 
 int host_terminal_backlog() {
     int queued = 0;
-    if (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0) return 0;
-    return queued;
+    if (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0) queued = 0;
+    return int(pending.size()) + queued;
+}
+
+std::size_t host_terminal_flush() {
+    while (!pending.empty()) {
+        ssize_t n = write(STDOUT_FILENO, pending.data(), pending.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) pending.clear(); // the terminal is gone
+            break;
+        }
+        pending.erase(0, std::size_t(n));
+    }
+    return pending.size();
 }
 
 void host_terminal_set_title(const std::string& text) {
@@ -262,9 +301,14 @@ void host_terminal_set_title(const std::string& text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
     out += "\x07";
-    write_all(out.data(), out.size());
+    host_terminal_write(out);
 }
 
 void host_terminal_write(const std::string& text) {
-    write_all(text.data(), text.size());
+    if (taken != TAKEN) {
+        write_all(text.data(), text.size(), -1);
+        return;
+    }
+    pending += text;
+    host_terminal_flush();
 }

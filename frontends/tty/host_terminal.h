@@ -2,6 +2,7 @@
 // The host terminal on standard input and output: taken into raw mode on the alternate screen,
 // and given back exactly as it was on every way out — normal return, exit(), a terminating or
 // fatal signal — and around child programs.
+#include <cstddef>
 #include <string>
 
 struct TerminalSize {
@@ -31,8 +32,11 @@ bool host_terminal_take_redraw();
 
 // Bytes written to the terminal that it has not read yet.
 int host_terminal_backlog();
+// Hand the terminal what it can take of the output kept back; the bytes still kept back.
+std::size_t host_terminal_flush();
 // Show text in the terminal's title (control characters left out); the title it had comes back
 // when the terminal is given back.
 void host_terminal_set_title(const std::string& text);
-// Write all of text to the terminal (standard output).
+// Write text to the terminal (standard output). While the terminal is taken this never
+// waits: what the terminal cannot take yet is kept back and goes at the next flush.
 void host_terminal_write(const std::string& text);

@@ -228,11 +228,15 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
     LineWait line = serial_wait(pc);
     if (line.turn_ms >= 0 && (timeout < 0 || timeout > line.turn_ms * MS))
         timeout = line.turn_ms * MS;
-    pollfd fds[3] = {{input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0},
+    // The output kept back goes as soon as the terminal takes it.
+    bool kept_back = host_terminal_flush() > 0;
+    pollfd fds[4] = {{input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0},
                      {host_terminal_wake_fd(), POLLIN, 0},
-                     {line.fd, line.events, 0}};
+                     {line.fd, line.events, 0},
+                     {kept_back ? STDOUT_FILENO : -1, POLLOUT, 0}};
     timespec ts{time_t(timeout / (1000 * MS)), long(timeout % (1000 * MS))};
-    int n = ppoll(fds, 3, timeout < 0 ? nullptr : &ts, nullptr);
+    int n = ppoll(fds, 4, timeout < 0 ? nullptr : &ts, nullptr);
+    if (n > 0 && (fds[3].revents & POLLOUT)) host_terminal_flush();
     if (line.fd >= 0 || line.turn_ms >= 0) serial_service(pc);
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[4096];
@@ -261,6 +265,8 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
 void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
     next_frame_ = now + FRAME_NS;
     if (on_main_screen_ || !host_terminal_taken()) return;
+    // The terminal has not taken the last picture: this one is skipped, the program goes on.
+    if (host_terminal_flush() > 0) return;
     if (busy && host_terminal_backlog() > 0) return;
     if (size_.columns < TTY_COLUMNS || size_.rows < TTY_ROWS) {
         if (too_small_shown_) return;
