@@ -7,6 +7,9 @@
 #include "fonts/fonts.h"
 #include "pc/video_bios.h"
 #include "support/test_pc.h"
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -158,6 +161,65 @@ TEST(GfxGlyph, ClippedAtTheEdgesOfTheScreen) {
     for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) lit += __builtin_popcount(m.fb()[i]);
     EXPECT_EQ(lit, 4 * 4 * 2);
     EXPECT_EQ(m.fb()[gfx_pixel_offset(316, 0)], 0xFF);
+}
+
+// The glyph written pixel by pixel through gfx_plot: the rule that every way of drawing a glyph
+// must give byte for byte.
+void plot_glyph(Glyphex& g, int x, int y, int code, int set, int clear, uint8_t op) {
+    const uint8_t* rows = &atari_font[(code & 0x7F) * 8];
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            gfx_plot(g, x + c, y - r, (rows[r] & (0x80 >> c)) ? set : clear, op);
+}
+
+// Every byte of the frame buffer different, so that no raster operation can hide a wrong bit.
+void fill_with_pattern(uint8_t* fb) {
+    uint32_t state = 7;
+    for (std::size_t i = 0; i < VIDEO_MEMORY_SIZE; ++i) {
+        state = state * 1103515245u + 12345u;
+        fb[i] = uint8_t(state >> 16);
+    }
+}
+
+TEST(GfxGlyph, ByteForBytePixelByPixelOverCodesColoursOperationsAndPositions) {
+    // Cells on byte boundaries (the ATASCII screen's), positions inside a byte on either bank,
+    // and glyphs hanging over each edge of the screen; no two overlap.
+    const int positions[][2] = {
+        {0, 199},  {312, 7},   {160, 100}, {164, 57},  {41, 150}, {82, 150}, {123, 149},
+        {-3, 120}, {316, 120}, {317, 60},  {200, 203}, {240, 3},  {-5, 204},
+    };
+    const uint8_t ops[] = {ROP_REPLACE, ROP_AND, ROP_OR, ROP_XOR, 4, 200};
+    GfxMachine drawn, plotted;
+    std::vector<uint8_t> pattern(VIDEO_MEMORY_SIZE);
+    fill_with_pattern(pattern.data());
+    for (int code = 0; code < 256; ++code)
+        for (int colours = 0; colours < 16; ++colours)
+            for (uint8_t op : ops) {
+                int set = colours % 4, clear = colours / 4;
+                std::memcpy(drawn.pc.video.memory, pattern.data(), VIDEO_MEMORY_SIZE);
+                std::memcpy(plotted.pc.video.memory, pattern.data(), VIDEO_MEMORY_SIZE);
+                for (const auto& p : positions) {
+                    gfx_draw_glyph(drawn.g, p[0], p[1], code, set, clear, op);
+                    plot_glyph(plotted.g, p[0], p[1], code, set, clear, op);
+                }
+                ASSERT_EQ(std::memcmp(drawn.fb(), plotted.fb(), VIDEO_MEMORY_SIZE), 0)
+                    << "code " << code << " set " << set << " clear " << clear << " op " << int(op);
+            }
+}
+
+TEST(GfxGlyph, OtherSegmentDrawsNothing) {
+    GfxMachine m;
+    fill_with_pattern(m.pc.video.memory);
+    std::vector<uint8_t> before(m.fb(), m.fb() + VIDEO_MEMORY_SIZE);
+    m.g.gfx_segment = 0xA000;
+    for (int code = 0; code < 256; ++code)
+        for (uint8_t op : {uint8_t(ROP_REPLACE), uint8_t(ROP_AND), uint8_t(ROP_OR),
+                           uint8_t(ROP_XOR), uint8_t(9)}) {
+            gfx_draw_glyph(m.g, 8 * (code % 40), 199 - 8 * (code / 40 % 25), code, 3, 1, op);
+            gfx_draw_glyph(m.g, 3 + code % 300, 100, code, 2, 1, op);
+        }
+    gfx_draw_text(m.g, 0, 199, "AB", 3, 0, ROP_REPLACE);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), m.fb()));
 }
 
 TEST(GfxText, CondensedStringOverlapsTwoColumns) {
