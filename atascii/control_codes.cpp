@@ -6,6 +6,7 @@
 #include "core/capture.h"
 #include "display/text_console.h"
 #include "pc/dos.h"
+#include <array>
 
 namespace {
 constexpr uint8_t SPACE = 0x20;
@@ -76,6 +77,8 @@ void printable(Glyphex& g, uint8_t c) {
         cursor_move(g, row_of(g), col_of(g));
         return;
     }
+    // The cell is drawn whole: a cursor shown on it needs no drawing off first.
+    atascii_forget_cursor_over(g, row_of(g), col_of(g));
     cursor_hide(g);
     cell_put(g, c, 3, 0);
     ++col_of(g);
@@ -209,6 +212,13 @@ constexpr ControlCode CONTROL_CODES[] = {
     {0xFE, delete_character},  {0xFF, insert_character},
 };
 
+// The action of each code by its value; none for the codes that are drawn.
+constexpr auto CONTROL_ACTIONS = [] {
+    std::array<void (*)(Glyphex&), 256> actions{};
+    for (const ControlCode& cc : CONTROL_CODES) actions[cc.code] = cc.action;
+    return actions;
+}();
+
 // A cursor that a caller left outside the screen (row 25 after a message on row 24, a column
 // past the margin) is brought back onto it before any cell is touched. Row 24 stays 24: the
 // printable path scrolls from there.
@@ -224,12 +234,10 @@ void keep_cursor_on_screen(Glyphex& g) {
 void atascii_put(Glyphex& g, uint8_t code) {
     capture(g, code);
     keep_cursor_on_screen(g);
-    for (const ControlCode& cc : CONTROL_CODES)
-        if (cc.code == code) {
-            cc.action(g);
-            return;
-        }
-    printable(g, code);
+    if (auto action = CONTROL_ACTIONS[code])
+        action(g);
+    else
+        printable(g, code);
 }
 
 uint8_t atascii_key_code(const Glyphex& g, int code) {
