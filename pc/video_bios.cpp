@@ -85,6 +85,26 @@ void graphics_row_fill(Pc& pc, int row, const Window& w, uint8_t fill) {
                     std::size_t(w.right - w.left + 1) * bpc);
 }
 
+// A window as wide as the screen: its rows follow each other in memory (in each of the two
+// banks of a graphics mode), so rows from..from+count-1 move to `to` in one move.
+bool full_width(Pc& pc, const Window& w) {
+    int cols =
+        mode_is_text(pc.video.mode) ? mode_columns(pc.video.mode) : graphics_columns(pc.video.mode);
+    return w.left == 0 && w.right == cols - 1;
+}
+void rows_move(Pc& pc, int to, int from, int count) {
+    if (mode_is_text(pc.video.mode)) {
+        std::size_t row_bytes = std::size_t(mode_columns(pc.video.mode)) * 2;
+        std::memmove(text_cell(pc, pc.video.active_page, to, 0),
+                     text_cell(pc, pc.video.active_page, from, 0), count * row_bytes);
+        return;
+    }
+    // 8 scan lines a row, 4 in each bank, 80 bytes each.
+    for (int bank = 0; bank < 2; ++bank)
+        std::memmove(scan_line(pc, to * 8 + bank), scan_line(pc, from * 8 + bank),
+                     std::size_t(count) * 4 * 80);
+}
+
 void row_copy(Pc& pc, int to, int from, const Window& w) {
     if (mode_is_text(pc.video.mode))
         text_row_copy(pc, to, from, w);
@@ -172,7 +192,10 @@ void bios_scroll_up(Pc& pc, uint8_t lines, uint8_t top, uint8_t left, uint8_t bo
     if (w.empty()) return;
     int height = w.bottom - w.top + 1;
     int n = (lines == 0 || lines > height) ? height : lines;
-    for (int r = w.top; r + n <= w.bottom; ++r) row_copy(pc, r, r + n, w);
+    if (full_width(pc, w) && height > n)
+        rows_move(pc, w.top, w.top + n, height - n);
+    else
+        for (int r = w.top; r + n <= w.bottom; ++r) row_copy(pc, r, r + n, w);
     for (int r = w.bottom - n + 1; r <= w.bottom; ++r) row_fill(pc, r, w, fill);
     touch(pc);
 }
@@ -183,7 +206,10 @@ void bios_scroll_down(Pc& pc, uint8_t lines, uint8_t top, uint8_t left, uint8_t 
     if (w.empty()) return;
     int height = w.bottom - w.top + 1;
     int n = (lines == 0 || lines > height) ? height : lines;
-    for (int r = w.bottom; r - n >= w.top; --r) row_copy(pc, r, r - n, w);
+    if (full_width(pc, w) && height > n)
+        rows_move(pc, w.top + n, w.top, height - n);
+    else
+        for (int r = w.bottom; r - n >= w.top; --r) row_copy(pc, r, r - n, w);
     for (int r = w.top; r < w.top + n; ++r) row_fill(pc, r, w, fill);
     touch(pc);
 }
@@ -198,8 +224,8 @@ void bios_write_char_attr(Pc& pc, uint8_t page, uint8_t ch, uint8_t attr, uint16
         // The cells follow each other in memory; stop at the end of the page.
         int first = row * cols + col;
         int last = std::min<int>(first + count, int(mode_page_size(v.mode) / 2));
-        for (int i = first; i < last; ++i) {
-            uint8_t* cell = text_cell(pc, page, i / cols, i % cols);
+        uint8_t* cell = first < last ? text_cell(pc, page, row, col) : nullptr;
+        for (int i = first; i < last; ++i, cell += 2) {
             cell[0] = ch;
             cell[1] = attr;
         }
