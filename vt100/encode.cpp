@@ -3,6 +3,9 @@
 #include "vt100/encode.h"
 #include "pc/pc.h"
 #include "vt100/input.h"
+#include <array>
+#include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -56,6 +59,14 @@ constexpr KeyEntry KEY_TABLE[] = {
     {KEY_BACKSPACE, SEND_BACKSPACE, 0, SEND_BACKSPACE, 0}, // Backspace
 };
 
+// The first row of KEY_TABLE for each key's low 8 bits, or -1: a plain character is one look-up.
+constexpr auto KEY_INDEX = [] {
+    std::array<int8_t, 256> index{};
+    for (int8_t& i : index) i = -1;
+    for (std::size_t i = std::size(KEY_TABLE); i-- > 0;) index[KEY_TABLE[i].key] = int8_t(i);
+    return index;
+}();
+
 void send(Glyphex& g, Send how, uint8_t ch) {
     switch (how) {
     case SEND_BYTE:
@@ -80,15 +91,16 @@ void send(Glyphex& g, Send how, uint8_t ch) {
 
 void encode_key(Glyphex& g, KeyCode key) {
     uint8_t k = uint8_t(key & 0xFF);
-    for (const KeyEntry& e : KEY_TABLE) {
-        if (e.key != k) continue;
-        if (g.vt.keypad_app == 1)
-            send(g, e.application, e.application_char);
-        else
-            send(g, e.numeric, e.numeric_char);
+    int i = KEY_INDEX[k];
+    if (i < 0) {
+        feed_byte(g, k);
         return;
     }
-    feed_byte(g, k);
+    const KeyEntry& e = KEY_TABLE[i];
+    if (g.vt.keypad_app == 1)
+        send(g, e.application, e.application_char);
+    else
+        send(g, e.numeric, e.numeric_char);
 }
 
 void feed_byte(Glyphex& g, int16_t value) {
