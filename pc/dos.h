@@ -27,7 +27,10 @@ FILE* dos_fopen(Pc& pc, const char* name, const char* mode);
 // Whether two open streams are the same file.
 bool dos_same_file(FILE* a, FILE* b);
 // Byte traffic on such a stream; counted as work so the polls around it are not idle.
-int dos_getc(Pc& pc, FILE* stream);
+inline int dos_getc(Pc& pc, FILE* stream) {
+    pc_note_activity(pc);
+    return getc_unlocked(stream); // the stream's own buffer; one thread only
+}
 int dos_fputc(Pc& pc, int byte, FILE* stream); // EOF when the write failed
 std::size_t dos_fwrite(Pc& pc, const void* data, std::size_t size, FILE* stream);
 // Hand what has been written to the host's file, or hand it over and close the stream (0, or

@@ -73,11 +73,6 @@ bool dos_same_file(FILE* a, FILE* b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int dos_getc(Pc& pc, FILE* stream) {
-    pc_note_activity(pc);
-    return std::getc(stream);
-}
-
 int dos_fputc(Pc& pc, int byte, FILE* stream) {
     pc_note_activity(pc);
     return std::putc(byte, stream);

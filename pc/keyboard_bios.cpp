@@ -1,9 +1,5 @@
 #include "pc/keyboard_bios.h"
 
-bool keyboard_empty(const Pc& pc) {
-    return pc.keyboard.count == 0;
-}
-
 bool keyboard_push(Pc& pc, uint8_t ch, uint8_t scan) {
     KeyboardBuffer& k = pc.keyboard;
     if (k.count == KEYBOARD_BUFFER_KEYS) {

@@ -16,4 +16,6 @@ BiosKey bios_take_key(Pc& pc);
 
 // For front ends: put a key into the buffer. A full buffer drops it with a beep (false).
 bool keyboard_push(Pc& pc, uint8_t ch, uint8_t scan);
-bool keyboard_empty(const Pc& pc);
+inline bool keyboard_empty(const Pc& pc) {
+    return pc.keyboard.count == 0;
+}
