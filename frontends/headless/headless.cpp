@@ -113,6 +113,12 @@ bool HeadlessFrontend::awaited(Pc& pc, const ScriptCommand& cmd) {
 }
 
 void HeadlessFrontend::poll(Pc& pc, bool) {
+    // The turn of most polls: one more of an idle command's polls, with no paste going on and
+    // no key in the buffer; advance would do just this.
+    if (idle_left_ > 0 && !paste_.active() && keyboard_empty(pc)) {
+        --idle_left_;
+        return;
+    }
     advance(pc, false);
 }
 void HeadlessFrontend::wait_key(Pc& pc) {
