@@ -21,10 +21,6 @@ void touch(Pc& pc) {
     ++pc.video.generation;
 }
 
-int pages_of(uint8_t mode) {
-    return mode_is_text(mode) ? int(VIDEO_MEMORY_SIZE / mode_page_size(mode)) : 1;
-}
-
 uint8_t* text_cell(Pc& pc, uint8_t page, int row, int col) {
     std::size_t off = page * mode_page_size(pc.video.mode) +
                       std::size_t(row * mode_columns(pc.video.mode) + col) * 2;
@@ -144,6 +140,16 @@ void graphics_glyph(Pc& pc, int row, int col, uint8_t ch, uint8_t attr) {
     }
 }
 
+// Function 09h in a graphics mode: count glyphs from the cursor on, up to the end of the row.
+// Kept out of the text path, which carries the VT100 screen's every character.
+[[gnu::noinline]] void graphics_chars(Pc& pc, int row, int col, uint8_t ch, uint8_t attr,
+                                      uint16_t count) {
+    int cols = graphics_columns(pc.video.mode);
+    if (row >= ROWS) return;
+    for (int c = col; c < cols && c < col + count; ++c) graphics_glyph(pc, row, c, ch, attr);
+    touch(pc);
+}
+
 } // namespace
 
 void bios_set_mode(Pc& pc, uint8_t mode) {
@@ -174,18 +180,6 @@ void bios_set_palette(Pc& pc, uint8_t bh, uint8_t bl) {
     touch(pc);
 }
 
-void bios_set_cursor(Pc& pc, uint8_t page, uint8_t row, uint8_t col) {
-    page &= VIDEO_PAGES - 1;
-    pc.video.cursor_row[page] = row;
-    pc.video.cursor_col[page] = col;
-    touch(pc);
-}
-
-BiosCursor bios_read_cursor(Pc& pc, uint8_t page) {
-    page &= VIDEO_PAGES - 1;
-    return {pc.video.cursor_row[page], pc.video.cursor_col[page]};
-}
-
 void bios_scroll_up(Pc& pc, uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                     uint8_t fill) {
     Window w = clamp(pc, top, left, bottom, right);
@@ -214,25 +208,24 @@ void bios_scroll_down(Pc& pc, uint8_t lines, uint8_t top, uint8_t left, uint8_t 
     touch(pc);
 }
 
-void bios_write_char_attr(Pc& pc, uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
+void bios_write_chars(Pc& pc, uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
     VideoAdapter& v = pc.video;
     page &= VIDEO_PAGES - 1;
     int row = v.cursor_row[page], col = v.cursor_col[page];
-    if (mode_is_text(v.mode)) {
-        if (page >= pages_of(v.mode)) return;
-        int cols = mode_columns(v.mode);
-        // The cells follow each other in memory; stop at the end of the page.
-        int first = row * cols + col;
-        int last = std::min<int>(first + count, int(mode_page_size(v.mode) / 2));
-        uint8_t* cell = first < last ? text_cell(pc, page, row, col) : nullptr;
-        for (int i = first; i < last; ++i, cell += 2) {
-            cell[0] = ch;
-            cell[1] = attr;
-        }
-    } else {
-        int cols = graphics_columns(v.mode);
-        if (row >= ROWS) return;
-        for (int c = col; c < cols && c < col + count; ++c) graphics_glyph(pc, row, c, ch, attr);
+    if (!mode_is_text(v.mode)) {
+        graphics_chars(pc, row, col, ch, attr, count);
+        return;
+    }
+    std::size_t page_size = mode_page_size(v.mode);
+    if (page * page_size >= VIDEO_MEMORY_SIZE) return; // a page the mode does not have
+    int cols = mode_columns(v.mode);
+    // The cells follow each other in memory; stop at the end of the page.
+    int first = row * cols + col;
+    int last = std::min<int>(first + count, int(page_size / 2));
+    uint8_t* cell = first < last ? text_cell(pc, page, row, col) : nullptr;
+    for (int i = first; i < last; ++i, cell += 2) {
+        cell[0] = ch;
+        cell[1] = attr;
     }
     touch(pc);
 }
