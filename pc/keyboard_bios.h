@@ -9,13 +9,25 @@ struct BiosKey {
     uint8_t scan; // scan code (AH)
 };
 
-// 01h: is a key waiting? Leaves it in the buffer. Gives the front end its turn first.
-bool bios_key_waiting(Pc& pc);
+inline bool keyboard_empty(const Pc& pc) {
+    return pc.keyboard.count == 0;
+}
+
+// 01h: is a key waiting? Leaves it in the buffer. Gives the front end its turn first. Inline:
+// the loops poll once a step.
+inline bool bios_key_waiting(Pc& pc) {
+    if (pc.serial.line) serial_poll_service(pc);
+    if (pc.frontend) {
+        // An empty poll with nothing done since the previous one means the program is idle.
+        uint64_t work = pc.activity + pc.video.generation;
+        bool idle = keyboard_empty(pc) && work == pc.last_idle_activity;
+        pc.last_idle_activity = work;
+        pc.frontend->poll(pc, idle);
+    }
+    return !keyboard_empty(pc);
+}
 // 00h: take the next key, waiting for one if the buffer is empty.
 BiosKey bios_take_key(Pc& pc);
 
 // For front ends: put a key into the buffer. A full buffer drops it with a beep (false).
 bool keyboard_push(Pc& pc, uint8_t ch, uint8_t scan);
-inline bool keyboard_empty(const Pc& pc) {
-    return pc.keyboard.count == 0;
-}
