@@ -4,18 +4,14 @@
 #include "pc/dos.h"
 #include <cstdio>
 
-int read_dump_byte(Glyphex& g) {
+int dump_ended(Glyphex& g) {
     if (!g.run.dump) {
         g.run.dump_on = 0;
         return DUMP_NONE;
     }
-    int byte = dos_getc(g.pc, g.run.dump);
-    if (byte == EOF) {
-        // The end of the file, or a read error: either way the dump is over.
-        close_dump(g);
-        return DUMP_NONE;
-    }
-    return byte;
+    // The end of the file, or a read error: either way the dump is over.
+    close_dump(g);
+    return DUMP_NONE;
 }
 
 void toggle_dump(Glyphex& g, DumpReport report) {
@@ -65,9 +61,4 @@ void show_lost_capture(Glyphex& g) {
     if (g.run.capture_lost != 1) return;
     g.run.capture_lost = 0;
     draw_status_line(g);
-}
-
-void delay_ms(Glyphex& g, uint16_t n) {
-    if (n == 0 || g.settings.cpu_mhz == 0) return;
-    dos_delay_ms(g.pc, n);
 }

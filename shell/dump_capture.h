@@ -2,14 +2,11 @@
 // What both emulation loops share: the dump file fed to the screen, the capture file that
 // records what is shown, and the delay that paces the dump.
 #include "core/glyphex.h"
+#include "pc/dos.h"
 #include <cstdint>
 
 constexpr int DUMP_NONE = -1;
 
-// The next byte of the dump (0..255), or DUMP_NONE when the file has no byte left, in which
-// case it has been closed and dump_on is 0. Only called while dump_on is 1. A read error ends
-// the dump the same way as the end of the file: closed, dump_on 0, nothing fed, nothing shown.
-int read_dump_byte(Glyphex& g);
 // How a loop shows that the dump file could not be opened.
 using DumpReport = void (*)(Glyphex& g);
 // Alt-F5: abandon a running dump, or open dump_name and start one.
@@ -23,4 +20,21 @@ void flush_capture(Glyphex& g);
 void show_lost_capture(Glyphex& g);
 // Wait n units of one millisecond on the PC's clock (the front end keeps its turn meanwhile);
 // nothing when n or cpu_mhz is 0.
-void delay_ms(Glyphex& g, uint16_t n);
+inline void delay_ms(Glyphex& g, uint16_t n) {
+    if (n == 0 || g.settings.cpu_mhz == 0) return;
+    dos_delay_ms(g.pc, n);
+}
+
+// The end of the dump, as read_dump_byte meets it: the stream closed, dump_on 0, DUMP_NONE.
+int dump_ended(Glyphex& g);
+// The next byte of the dump (0..255), or DUMP_NONE when the file has no byte left, in which
+// case it has been closed and dump_on is 0. Only called while dump_on is 1. A read error ends
+// the dump the same way as the end of the file: closed, dump_on 0, nothing fed, nothing shown.
+// Inline, with the end out of line: the loops read one byte a step.
+inline int read_dump_byte(Glyphex& g) {
+    if (g.run.dump) {
+        int byte = dos_getc(g.pc, g.run.dump);
+        if (byte != EOF) return byte;
+    }
+    return dump_ended(g);
+}
