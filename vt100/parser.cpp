@@ -178,13 +178,11 @@ void line_feed(Glyphex& g) {
 
 } // namespace
 
-void vt_input(Glyphex& g, uint8_t byte) {
-    if (g.run.capture_on == 1) capture_byte(g, byte);
+namespace {
+// Every byte but a shown character in the ground state: the bytes that act in every state,
+// then the state machine.
+[[gnu::noinline]] void control_or_sequence_byte(Glyphex& g, uint8_t byte) {
     Vt100State& vt = g.vt;
-    if (vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL) {
-        vt_put_char(g, byte); // the common case: a shown character
-        return;
-    }
     if (byte == BS) {
         if (g.term.cursor_col > 0) {
             --g.term.cursor_col;
@@ -203,6 +201,28 @@ void vt_input(Glyphex& g, uint8_t byte) {
         i = STATE_INDEX[VT_GROUND];
     }
     STATE_TABLE[i].handle(g, byte);
+}
+
+[[gnu::noinline]] void capture_and_input(Glyphex& g, uint8_t byte) {
+    capture_byte(g, byte);
+    if (g.vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL)
+        vt_put_char(g, byte);
+    else
+        control_or_sequence_byte(g, byte);
+}
+} // namespace
+
+// Kept small, so that the common case (a shown character, no capture) costs a few tests.
+void vt_input(Glyphex& g, uint8_t byte) {
+    if (g.run.capture_on == 1) {
+        capture_and_input(g, byte);
+        return;
+    }
+    if (g.vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL) {
+        vt_put_char(g, byte); // the common case: a shown character
+        return;
+    }
+    control_or_sequence_byte(g, byte);
 }
 
 void vt_ground_byte(Glyphex& g, uint8_t byte) {
@@ -254,9 +274,14 @@ void vt_put_char(Glyphex& g, uint8_t byte) {
     default:
         break;
     }
-    write_char(g, g.console.text_attribute, byte);
+    // write_char moves only the BIOS cursor, so the column may be counted first: the common
+    // case then ends in the write.
     ++t.cursor_col;
-    if (t.cursor_col <= t.right_margin) return;
+    if (t.cursor_col <= t.right_margin) {
+        write_char(g, g.console.text_attribute, byte);
+        return;
+    }
+    write_char(g, g.console.text_attribute, byte);
     if (t.auto_wrap == 1) {
         t.cursor_col = 0;
         ++t.cursor_row;
