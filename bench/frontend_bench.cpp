@@ -83,11 +83,11 @@ INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
                          });
 
 TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
-    // Letters, long enough to take a couple of seconds, then a row of digits. Capture is on:
+    // Letters, long enough to take a second or more headless, then a row of digits. Capture is on:
     // the loop flushes it when the dump is over and nothing else is to be done, so the capture
     // file reaching the dump's size marks the end.
     std::string dump;
-    for (int i = 0; dump.size() < 3000000; ++i) dump += char('A' + i % 26);
+    for (int i = 0; dump.size() < 16000000; ++i) dump += char('A' + i % 26);
     for (int i = 0; i < 40; ++i) dump += char('0' + i % 10);
     write_file(dir.file("dump.txt"), dump);
     write_file(ref.file("dump.txt"), dump);
@@ -212,7 +212,10 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
     std::string text;
     uint32_t seed = 12345;
     const char* letters = "abcdefghijklmnopqrstuvwxyz ABCDEFGH0123456789";
-    for (int i = 0; i < 2000000; ++i) {
+    // Long enough that the terminal's notice of the end mark (a look at the screen every 40 ms)
+    // is small beside the time the dump takes.
+    constexpr int DUMP_CHARACTERS = 12000000;
+    for (int i = 0; i < DUMP_CHARACTERS; ++i) {
         seed = seed * 1103515245u + 12345u;
         text += letters[(seed >> 16) % 45];
     }
@@ -220,8 +223,9 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
     const std::string setup = "key a\nkey d\nline dump.txt\nline 0\nkey F10\n";
     double headless = 1e9, terminal = 1e9;
     for (int run = 0; run < 5 && !(run >= 2 && headless / terminal >= 0.9); ++run) {
-        write_file(dir.file("script.txt"),
-                   setup + "key Alt-F5\nidle 2000020\nkey F10\nkey Alt-F10\n");
+        write_file(dir.file("script.txt"), setup + "key Alt-F5\nidle " +
+                                               std::to_string(DUMP_CHARACTERS + 20) +
+                                               "\nkey F10\nkey Alt-F10\n");
         auto start = std::chrono::steady_clock::now();
         ChildResult r =
             run_program({binary(), "--headless", "--script", "script.txt"}, "", dir.path);
@@ -254,7 +258,7 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
     }
     EXPECT_GE(headless / terminal, 0.9)
         << "headless " << headless << " s, terminal " << terminal << " s";
-    std::printf("dump of 2 MB: headless %.2f s, terminal %.2f s (%.0f%%)\n", headless, terminal,
-                100 * headless / terminal);
+    std::printf("dump of %d bytes: headless %.2f s, terminal %.2f s (%.0f%%)\n",
+                DUMP_CHARACTERS + 7, headless, terminal, 100 * headless / terminal);
 }
 } // namespace
