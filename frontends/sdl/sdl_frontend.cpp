@@ -16,7 +16,7 @@
 namespace {
 // While the program is busy, the window gets a turn every this many polls at most, and
 // handles its events at most this often; it shows the picture at most once a frame.
-constexpr unsigned BUSY_POLLS_PER_CHECK = 16;
+constexpr unsigned BUSY_POLLS_PER_CHECK = 256;
 constexpr double BUSY_TURN_SECONDS = 0.01;
 // Showing a picture may take this share of the time at most: a picture that took long to
 // draw (a whole window of a scrolling dump) puts the next one off accordingly.

@@ -25,7 +25,7 @@ constexpr int64_t MS = 1000000; // nanoseconds
 constexpr int64_t FRAME_NS = 1000 * MS / 60;
 constexpr int64_t INPUT_CHECK_NS = 4 * MS;
 constexpr int IDLE_WAIT_MS = 25;
-constexpr unsigned BUSY_POLLS_PER_CLOCK_READ = 16;
+constexpr unsigned BUSY_POLLS_PER_CLOCK_READ = 256;
 
 int64_t now_ns() {
     timespec t;
