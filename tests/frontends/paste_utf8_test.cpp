@@ -2,6 +2,8 @@
 // the Atari screen types the Atari characters the text shows, the VT100 screen code page 437,
 // and what either cannot draw is left out and counted in one notice.
 #include "e2e/atascii_e2e.h"
+#include "frontends/sdl_session.h"
+#include "frontends/tty_session.h"
 
 namespace {
 TEST(PasteUtf8, BoxDrawingAndAHeartTypeTheirAtasciiCodes) {
@@ -43,4 +45,40 @@ TEST(PasteUtf8, TheVt100ScreenLeavesOutWhatTheKeyEncoderWouldSendAsSequences) {
               std::string::npos)
         << r.result.err;
 }
+
+// The window and the terminal hand their pastes to the same path: what they show after a
+// UTF-8 paste on the Atari screen is what the headless paste shows.
+#ifdef GLYPHEX_HAVE_SDL
+TEST(PasteUtf8, TheWindowTypesTheAtariCharactersOfTheClipboard) {
+    XServer server;
+    ASSERT_TRUE(server.ok()) << server.why();
+    TempDir dir, ref;
+    Picture want;
+    ASSERT_TRUE(headless_picture(ref, {"key a", "key F10", "paste ┌─┐♥▗\\n◢↑x", "idle 5"}, want));
+    WindowSession w(server, dir);
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    w.keys({"a", "F10"});
+    server.set_cut_buffer("┌─┐♥▗\n◢↑x");
+    w.keys({"shift+Insert"});
+    EXPECT_EQ(w.wait_for_picture(want), "");
+    EXPECT_NE(w.stderr_text().find("paste: 1 character was not typed (1 that would act"),
+              std::string::npos)
+        << w.stderr_text();
+}
+#endif
+
+#ifdef GLYPHEX_HAVE_TTY
+TEST(PasteUtf8, TheTerminalTypesTheAtariCharactersOfABracketedPaste) {
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    ASSERT_TRUE(t.started()) << t.why();
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"a", "F10"});
+    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    t.tmux({"set-buffer", "--", "┌─┐♥▗◢↑x"});
+    t.tmux({"paste-buffer", "-p"});
+    EXPECT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(U"┌─┐♥▗◢x") == 0; }))
+        << utf8(t.row(0));
+}
+#endif
 } // namespace
