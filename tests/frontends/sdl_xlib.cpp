@@ -168,9 +168,19 @@ XServer::~XServer() {
     if (display_) xlib().close_display(static_cast<Display*>(display_));
 #endif
     if (pid_ > 0) {
+        // A server that does not end on SIGTERM within a few seconds is killed: the test run
+        // must not wait for it.
         kill(pid_, SIGTERM);
         int status;
-        waitpid(pid_, &status, 0);
+        auto start = Clock::now();
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (seconds_since(start) > 5) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 }
 
