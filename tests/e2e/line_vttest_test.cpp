@@ -57,7 +57,8 @@ struct Inetd {
 
 TEST(LineRealTelnetServer, VttestGetsItsAnswerAndDrawsTheCursorMovementScreen) {
     for (const char* program : {INETD, TELNETD, VTTEST})
-        if (access(program, X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+        ASSERT_EQ(access(program, X_OK), 0)
+            << program << " is not installed (make deps installs it)";
     E2eRun r;
     int port = closed_port();
     Inetd inetd(r.dir, port);

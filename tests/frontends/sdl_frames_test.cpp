@@ -136,18 +136,12 @@ void PrintTo(const FrameCase& c, std::ostream* os) {
 
 class SdlFrames : public ::testing::TestWithParam<FrameCase> {
   protected:
-    static void SetUpTestSuite() {
-        if (window_tests_unavailable().empty()) server_ = new XServer(2900, 2200);
-    }
+    static void SetUpTestSuite() { server_ = new XServer(2900, 2200); }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
     }
-    void SetUp() override {
-        std::string why = window_tests_unavailable();
-        if (!why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(server_ && server_->ok()) << "Xvfb did not start";
-    }
+    void SetUp() override { ASSERT_TRUE(server_->ok()) << server_->why(); }
     static XServer* server_;
 };
 XServer* SdlFrames::server_ = nullptr;
@@ -194,10 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SdlFrames,
                          });
 
 TEST(SdlWindowSize, OpensAtTheLargestWholeFactorThatFitsTheDesktop) {
-    std::string why = window_tests_unavailable();
-    if (!why.empty()) GTEST_SKIP() << why;
     XServer desktop(1920, 1080);
-    ASSERT_TRUE(desktop.ok()) << "Xvfb did not start";
+    ASSERT_TRUE(desktop.ok()) << desktop.why();
     TempDir dir;
     WindowSession w(desktop, dir);
     ASSERT_TRUE(w.ok()) << w.stderr_text();

@@ -108,19 +108,21 @@ void TestBbs::serve() {
 }
 
 void TestBbs::talk(int fd) {
-    std::string hello;
+    // Under telnet the screen follows the caller's answer about its terminal type (its name,
+    // or a refusal), as a board that picks its screen by the terminal does; so a caller that
+    // has the screen has also had its negotiation heard.
+    std::string screen;
     if (options_.telnet) {
         const uint8_t offers[] = {IAC, WILL, ECHO,   IAC, WILL, SGA,   IAC, WILL, BINARY,
                                   IAC, DO,   BINARY, IAC, DO,   TTYPE, IAC, DO,   NAWS};
-        hello.assign(reinterpret_cast<const char*>(offers), sizeof offers);
+        send_all(fd, std::string(reinterpret_cast<const char*>(offers), sizeof offers));
         for (char c : options_.screen) {
-            hello += c;
-            if (uint8_t(c) == IAC) hello += char(IAC);
+            screen += c;
+            if (uint8_t(c) == IAC) screen += char(IAC);
         }
     } else {
-        hello = options_.screen;
+        send_all(fd, options_.screen);
     }
-    send_all(fd, hello);
     enum { DATA, AFTER_IAC, OPTION, SUB, SUB_IAC } state = DATA;
     std::string command;
     bool asked_type = false;
@@ -169,6 +171,9 @@ void TestBbs::talk(int fd) {
                     asked_type = true;
                     const uint8_t ask[] = {IAC, SB, TTYPE, 1, IAC, SE};
                     send_all(fd, std::string(reinterpret_cast<const char*>(ask), sizeof ask));
+                } else if (uint8_t(command[1]) == WONT && b == TTYPE && !screen.empty()) {
+                    send_all(fd, screen);
+                    screen.clear();
                 }
                 state = DATA;
                 break;
@@ -181,6 +186,10 @@ void TestBbs::talk(int fd) {
                 if (b == SE) {
                     heard += command;
                     state = DATA;
+                    if (uint8_t(command[2]) == TTYPE && !screen.empty()) {
+                        send_all(fd, screen);
+                        screen.clear();
+                    }
                 } else {
                     state = SUB;
                 }
