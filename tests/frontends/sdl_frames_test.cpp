@@ -103,9 +103,10 @@ struct Step {
     std::vector<std::string> script;      // the same in the headless script
 };
 
-// Into the ATASCII screen with a dump file named, then cursor moves, capture on and off (the
-// status line), the dump, and typing after it.
+// The main menu; into the ATASCII screen with a dump file named, then cursor moves, capture on
+// and off (the status line), the dump, typing after it; back to the menu.
 const std::vector<Step> SESSION = {
+    {"the main menu", {}, {}},
     {"the fresh ATASCII screen",
      {"d", "d", "u", "m", "p", "period", "t", "x", "t", "Return", "2", "Return", "a", "F10"},
      {"key d", "line dump.txt", "line 2", "key a", "key F10"}},
@@ -115,6 +116,7 @@ const std::vector<Step> SESSION = {
     {"capture off again", {"alt+F6"}, {"key Alt-F6"}},
     {"the dump played", {"alt+F5"}, {"key Alt-F5", "idle 2000"}},
     {"typing after the dump", {"Down", "Right", "x"}, {"key Down Right x"}},
+    {"back in the main menu", {"F10"}, {"key F10"}},
 };
 
 std::string dump_text() {
