@@ -108,7 +108,7 @@ int run_child_on_console(Pc& pc, const std::vector<std::string>& argv) {
     if (pid == 0) {
         // The child: no input, output and errors into the pipe, Ctrl-C as the user had it.
         signal(SIGINT, SIG_DFL);
-        int null = open("/dev/null", O_RDONLY);
+        int null = open("/dev/null", O_RDONLY | O_CLOEXEC); // fd 0 is its copy, kept
         if (null >= 0) dup2(null, 0);
         dup2(out[1], 1);
         dup2(out[1], 2);

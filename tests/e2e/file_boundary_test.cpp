@@ -24,14 +24,20 @@ bool shows(const std::string& screen, const std::string& text) {
 TEST(FileBoundary, ChildProgramsInheritNeitherTheCaptureNorTheDump) {
     TempDir dir;
     write_file(dir.file("dump.txt"), std::string(5000, 'd'));
-    ChildResult r = run_with_deadline(
-        dir, "key c\nline cap.dat\nline 0\nkey d\nline dump.txt\nline 0\n"
-             "key F10 Alt-F6 Alt-F5 F10\nkey f\n"
-             "line echo COUNT=$(ls -l /proc/$$/fd | grep -c -e cap.dat -e dump.txt)\n"
-             "snapshot text t.txt\nkey Enter Alt-F10\n");
+    // What the DOS command has open: none of the program's files, and of /dev/null only its
+    // standard input beside what the program itself was given.
+    write_file(dir.file("fds.sh"), "g=$(cut -d' ' -f4 /proc/$PPID/stat)\n"
+                                   "c=$(ls -l /proc/$$/fd | grep -c -e cap.dat -e dump.txt)\n"
+                                   "n=$(ls -l /proc/$$/fd | grep -c /dev/null)\n"
+                                   "p=$(ls -l /proc/$g/fd | grep -c /dev/null)\n"
+                                   "echo \"FILES=$c NULLS=$((n - p))\"\n");
+    ChildResult r =
+        run_with_deadline(dir, "key c\nline cap.dat\nline 0\nkey d\nline dump.txt\nline 0\n"
+                               "key F10 Alt-F6 Alt-F5 F10\nkey f\nline sh fds.sh\n"
+                               "snapshot text t.txt\nkey Enter Alt-F10\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string screen = read_file(dir.file("t.txt"));
-    EXPECT_TRUE(shows(screen, "COUNT=0")) << screen;
+    EXPECT_TRUE(shows(screen, "FILES=0 NULLS=1")) << screen;
 }
 
 // Each file name of the program given a FIFO that nobody writes or reads: the failure message
