@@ -1,9 +1,8 @@
 // The terminal's input decoder over any bytes the host terminal may send: nothing crashes, the
 // keys do not depend on where the reads were cut, and what a bracketed paste holds comes out
-// as pasted keys only, exactly the keys of its text.
+// as pasted text only, exactly its bytes.
 #include "fuzz_support.h"
 #ifdef GLYPHEX_HAVE_TTY
-#include "frontends/common/paste.h"
 #include "frontends/tty/key_input.h"
 #include <string>
 #include <vector>
@@ -11,14 +10,15 @@
 namespace {
 struct Decoded {
     std::vector<int> typed; // ch << 8 | scan
-    std::vector<int> pasted;
+    std::string pasted;     // the pasted text, all pieces one after the other
     int bells = 0;
     bool pasted_before_typed_ends = false;
 };
 
 // Feed the bytes in reads cut where cuts says (each byte of it the length of the next read).
-Decoded decode(const std::string& bytes, bool utf8, const char* term, const std::string& cuts) {
-    KeyInput in(term, utf8);
+Decoded decode(const std::string& bytes, bool utf8, bool alt_utf8, const char* term,
+               const std::string& cuts) {
+    KeyInput in(term, utf8, alt_utf8);
     FUZZ_CHECK(in.ok());
     std::size_t at = 0, k = 0;
     while (at < bytes.size()) {
@@ -30,8 +30,12 @@ Decoded decode(const std::string& bytes, bool utf8, const char* term, const std:
     }
     in.force();
     Decoded d;
-    for (const InputKey& k2 : in.keys)
-        (k2.pasted ? d.pasted : d.typed).push_back(k2.key.ch << 8 | k2.key.scan);
+    for (const InputKey& k2 : in.keys) {
+        if (k2.pasted)
+            d.pasted += k2.text;
+        else
+            d.typed.push_back(k2.key.ch << 8 | k2.key.scan);
+    }
     d.bells = in.bells;
     return d;
 }
@@ -46,30 +50,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     bool utf8 = data[0] & 1;
     const char* term = (data[0] & 2) ? "linux" : "xterm";
+    bool alt_utf8 = utf8 && (data[0] & 4);
     std::size_t cut_bytes = std::min<std::size_t>(data[1] % 16, size - 2);
     std::string cuts(reinterpret_cast<const char*>(data + 2), cut_bytes);
     std::string bytes(reinterpret_cast<const char*>(data + 2 + cut_bytes), size - 2 - cut_bytes);
 
     // Where the reads are cut changes nothing.
-    Decoded whole = decode(bytes, utf8, term, "");
-    Decoded cut = decode(bytes, utf8, term, cuts);
+    Decoded whole = decode(bytes, utf8, alt_utf8, term, "");
+    Decoded cut = decode(bytes, utf8, alt_utf8, term, cuts);
     FUZZ_CHECK(whole.typed == cut.typed);
     FUZZ_CHECK(whole.pasted == cut.pasted);
     FUZZ_CHECK(whole.bells == cut.bells);
 
-    // Typed bytes, then a paste of the rest: the paste gives exactly the keys of its text, and
-    // the typed bytes the keys they give alone.
+    // Typed bytes, then a paste of the rest: the paste gives exactly its text, and the typed
+    // bytes the keys they give alone.
     if (utf8) {
         const std::string start = "\x1b[200~", end = "\x1b[201~";
         std::string typed = without(without(bytes.substr(0, bytes.size() / 2), start), end);
         std::string text = without(bytes.substr(bytes.size() / 2), end);
         if (text.find(start) == std::string::npos) {
-            Decoded alone = decode(typed, utf8, term, "");
-            Decoded both = decode(typed + start + text + end, utf8, term, cuts);
+            Decoded alone = decode(typed, utf8, alt_utf8, term, "");
+            Decoded both = decode(typed + start + text + end, utf8, alt_utf8, term, cuts);
             FUZZ_CHECK(both.typed == alone.typed);
-            std::vector<int> want;
-            for (const PcKey& k : paste_keys_for_text(text)) want.push_back(k.ch << 8 | k.scan);
-            FUZZ_CHECK(both.pasted == want);
+            FUZZ_CHECK(both.pasted == text);
         }
     }
     return 0;
