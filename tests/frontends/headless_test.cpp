@@ -166,9 +166,9 @@ TEST(HeadlessRun, ScriptErrorsStopTheRunWithTheLine) {
                                "--fit", "--alt-utf8", "--glyphs"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     // How to type the keys that terminals keep for themselves.
-    for (const char* key : {"press Ctrl-\\ and then", "F1 ... F9, F10", "Alt-F1 ... Alt-F10",
-                            "Ctrl-\\ a 0 is Alt-F10: exit", "that key with Alt", "Ctrl-Break",
-                            "Shift-Tab"})
+    for (const char* key :
+         {"press Ctrl-\\ and then", "F1 ... F9, F10", "Alt-F1 ... Alt-F10",
+          "Ctrl-\\ a 0 is Alt-F10: exit", "that key with Alt", "Ctrl-Break", "Shift-Tab"})
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
 }
 
