@@ -5,6 +5,7 @@
 // more than PUT_BOUND times writing the bytes of its three glyphs directly (it draws three: the
 // cursor off the old cell, the character, the cursor on the new cell).
 #include "atascii/screen.h"
+#include "bench_reporter.h"
 #include "display/gfx.h"
 #include "fonts/fonts.h"
 #include "pc/pc.h"
@@ -131,25 +132,13 @@ void BM_GlyphBytesDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_GlyphBytesDirect);
 
-// Keeps the time per iteration of each benchmark for the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns_per_item;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                ns_per_item[r.benchmark_name()] =
-                    r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.ns_per_item;
+    auto& t = reporter.ns_per_iteration;
     if (t.count("BM_AtasciiPutCursorShown") && t.count("BM_AtasciiPutScrolling"))
         std::printf("atascii_put: %.0f characters/s with the cursor shown, %.0f scrolling\n",
                     1e9 / t["BM_AtasciiPutCursorShown"], 1e9 / t["BM_AtasciiPutScrolling"]);

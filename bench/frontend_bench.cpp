@@ -4,7 +4,7 @@
 // which is why they are benchmarks (make bench) and not tests.
 //
 // Run by hand: build-dir/bench/frontend_bench [Google Test flags]
-#include "frontends/sdl_session.h"
+#include "frontends/sdl_suite.h"
 #include "frontends/tty_session.h"
 #include <chrono>
 #include <cstdio>
@@ -20,34 +20,13 @@
 
 namespace {
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-void pause_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
 
 std::string binary() {
     return GLYPHEX_BINARY;
 }
 
 // One private X server for the window's measures.
-class SdlWindow : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { server_ = new XServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(server_->ok()) << server_->why(); }
-    static XServer* server_;
-    TempDir dir; // the window's folder
-    TempDir ref; // the headless run's folder
-};
-XServer* SdlWindow::server_ = nullptr;
+class SdlWindow : public XServerSuite {};
 
 struct IdleCase {
     const char* name;

@@ -1,5 +1,6 @@
 // A frame of the renderer (the 80-column text screen and mode 4) against a memcpy of the
 // picture it makes: the renderer may cost at most RENDER_BOUND memcpys of its own output.
+#include "bench_reporter.h"
 #include "pc/render.h"
 #include "pc/video_bios.h"
 #include <benchmark/benchmark.h>
@@ -70,25 +71,14 @@ BENCHMARK(BM_CopyTextPicture);
 BENCHMARK(BM_RenderMode4);
 BENCHMARK(BM_CopyMode4Picture);
 
-class TimeReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                ns[r.benchmark_name()] =
-                    r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
-    auto& t = reporter.ns;
+    auto& t = reporter.ns_per_iteration;
     const std::pair<const char*, const char*> pairs[] = {{"BM_RenderText", "BM_CopyTextPicture"},
                                                          {"BM_RenderMode4", "BM_CopyMode4Picture"}};
     for (auto [render, copy] : pairs) {

@@ -5,6 +5,7 @@
 // time ratios and exits non-zero when GLYPHEX is the slower one on either stream.
 //
 // Run by hand: build-dir/bench/vt100_bench [Google Benchmark flags]
+#include "bench_reporter.h"
 #include <benchmark/benchmark.h>
 
 #include "core/glyphex.h"
@@ -130,18 +131,6 @@ void BM_libvterm(benchmark::State& state) {
 }
 #endif
 
-std::map<std::string, double> seconds; // real time per run, by benchmark name and stream
-
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_glyphex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -154,9 +143,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("streams: plain text %zu bytes, dense with sequences %zu bytes\n", stream(0).size(),
                 stream(1).size());
-    Collector reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::map<std::string, double> seconds; // real time per run, by benchmark name and stream
+    for (const auto& [name, ns] : reporter.ns_per_iteration) seconds[name] = ns / 1e9;
 #ifdef GLYPHEX_HAVE_VTERM
     int status = 0;
     const char* names[] = {"plain text", "dense with sequences"};

@@ -4,20 +4,17 @@
 
 #include "shell/main_menu.h"
 #include "shell/startup.h"
-#include "support/test_pc.h"
+#include "support/in_temp_folder.h"
 #include <filesystem>
 
 namespace {
 
-TEST(AtasciiStartup, ScreenIsClearedInModeFourThenTextModeReturns) {
-    TempDir dir;
-    TestMachine m;
+using AtasciiStartup = MachineInTempFolder; // no configuration file there
+
+TEST_F(AtasciiStartup, ScreenIsClearedInModeFourThenTextModeReturns) {
     m.keys({"Alt-F10"});
     ASSERT_TRUE(std::filesystem::exists(dir.path));
-    std::string old = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path); // no configuration file here
     bool returned = m.run([](Glyphex& g) { glyphex_run(g); });
-    std::filesystem::current_path(old);
     EXPECT_TRUE(returned);
     EXPECT_EQ(m.g.gfx_segment, 0xB800);
     EXPECT_EQ(m.pc.video.mode, 2);

@@ -41,11 +41,11 @@ TEST(FliptxCommandLine, DashIsStandardInputOrOutputAndDoubleDashEndsOptions) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, bytes({0x61, 0x9B}));
 
-    r = run_fliptx({"--to-atascii", "--", "-in", "-"}, "", dir.path());
+    r = run_fliptx({"--to-atascii", "--", "-in", "-"}, "", dir.path);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, bytes({0x61, 0x9B}));
 
-    r = run_fliptx({"--to-atascii", "-", "--", "-out"}, "b\r\n", dir.path());
+    r = run_fliptx({"--to-atascii", "-", "--", "-out"}, "b\r\n", dir.path);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("-out")), bytes({0x62, 0x9B}));
 }
@@ -93,10 +93,10 @@ TEST(FliptxCommandLine, FailuresLoseNoFileAndGiveStatus1) {
     };
     const Case cases[] = {
         {dir.file("missing"), dir.file("out"), "could not open input file"},
-        {dir.path(), dir.file("out"), "could not open input file"},
+        {dir.path, dir.file("out"), "could not open input file"},
         {dir.file("in"), dir.file("no/such"), "could not open output file"},
         {dir.file("in"), dir.file("in"), "is the input file"},
-        {dir.file("in"), dir.path() + "//in", "is the input file"},
+        {dir.file("in"), dir.path + "//in", "is the input file"},
         {"/proc/self/mem", dir.file("new"), "read error on input file"},
         {dir.file("in"), "/dev/full", "write error on output file"},
     };

@@ -107,7 +107,7 @@ TEST(FliptxDialogue, OutputNamingTheInputFileIsRefused) {
     ASSERT_EQ(link(dir.file("in").c_str(), dir.file("hard").c_str()), 0);
     ASSERT_EQ(symlink(dir.file("in").c_str(), dir.file("soft").c_str()), 0);
     for (const std::string& out :
-         {dir.file("in"), dir.path() + "/./in", dir.file("hard"), dir.file("soft")}) {
+         {dir.file("in"), dir.path + "/./in", dir.file("hard"), dir.file("soft")}) {
         const RunResult r = run_fliptx({}, answers("22", dir.file("in"), out));
         EXPECT_EQ(r.out, opening('2', '2') + NAMES + "output file is the input file\n" +
                              "could not open output file\n" + "\n\nASCII to ATASCII\n\n" +
@@ -127,14 +127,14 @@ TEST(FliptxDialogue, FileNamesOfAtMost99Characters) {
     write_file(dir.file(name99), bytes({0x41, 0x9B}));
     write_file(dir.file(name100), bytes({0x41, 0x9B}));
 
-    RunResult r = run_fliptx({}, answers("11", name99, name99 + "o"), dir.path());
+    RunResult r = run_fliptx({}, answers("11", name99, name99 + "o"), dir.path);
     EXPECT_EQ(r.out, opening('1', '1') + NAMES + "file name longer than 99 characters\n" +
                          "could not open output file\n" + "\n\nATASCII to ASCII\n\n" +
                          "Closing files\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(exists(dir.file(name99 + "o")));
 
-    r = run_fliptx({}, answers("11", name100, "out"), dir.path());
+    r = run_fliptx({}, answers("11", name100, "out"), dir.path);
     EXPECT_EQ(r.out,
               opening('1', '1') + "Name of input file? file name longer than 99 characters\n" +
                   "could not open input file\n" + "Name of output file? " +
@@ -144,7 +144,7 @@ TEST(FliptxDialogue, FileNamesOfAtMost99Characters) {
 
     // A 99-character name works, also with a DOS line end after it.
     const std::string out99(99, 'o');
-    r = run_fliptx({}, "11" + name99 + "\r\n" + out99 + "\n", dir.path());
+    r = run_fliptx({}, "11" + name99 + "\r\n" + out99 + "\n", dir.path);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(dir.file(out99)), "A\r\n");
 }

@@ -104,7 +104,7 @@ class Terminal {
 TEST(FliptxTerminal, KeysNeedNoEnterAndTheTerminalIsRestoredAfterEach) {
     TempDir dir;
     write_file(dir.file("in"), bytes({0xC1, 0x9B}));
-    Terminal term(dir.path());
+    Terminal term(dir.path);
     ASSERT_TRUE(term.started());
 
     ASSERT_TRUE(term.wait_for("Select ->"));
@@ -131,7 +131,7 @@ TEST(FliptxTerminal, KeysNeedNoEnterAndTheTerminalIsRestoredAfterEach) {
 TEST(FliptxTerminal, SignalWhileWaitingForAKeyRestoresTheTerminal) {
     for (int sig : {SIGINT, SIGTERM}) {
         TempDir dir;
-        Terminal term(dir.path());
+        Terminal term(dir.path);
         ASSERT_TRUE(term.started());
         ASSERT_TRUE(term.wait_for("Select ->"));
         ASSERT_TRUE(term.wait_for_line_mode(false));

@@ -16,11 +16,6 @@
 #include <unistd.h>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
 
 // xdotool on the given X server.
 std::string xdotool(const XServer& x, std::vector<std::string> args) {

@@ -1,6 +1,6 @@
 // The window, end to end: the real glyphex in a window on a private X server, typed to with
 // xdotool and looked at through screenshots, against headless runs of the same keys.
-#include "frontends/sdl_session.h"
+#include "frontends/sdl_suite.h"
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,17 +12,8 @@
 #include <unistd.h>
 
 namespace {
-using Clock = std::chrono::steady_clock;
 constexpr uint32_t MAGENTA = 0xAA00AA;
 constexpr uint32_t WHITE = 0xFFFFFF;
-
-void pause_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
 
 bool file_exists(const std::string& path) {
     struct stat st;
@@ -39,19 +30,7 @@ bool wait_for_file(const std::string& path, double seconds) {
     return true;
 }
 
-class SdlWindow : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { server_ = new XServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(server_->ok()) << server_->why(); }
-    static XServer* server_;
-    TempDir dir; // the window's folder
-    TempDir ref; // the headless run's folder
-};
-XServer* SdlWindow::server_ = nullptr;
+class SdlWindow : public XServerSuite {};
 
 TEST_F(SdlWindow, MenuShowsTheHeadlessPictureInAMagentaBorderAtEverySize) {
     WindowSession w(*server_, dir);

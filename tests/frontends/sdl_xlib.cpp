@@ -1,4 +1,5 @@
 #include "frontends/sdl_xlib.h"
+#include "support/host.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,12 +18,6 @@
 #endif
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
 #ifdef HAVE_XLIB_HEADERS
 // libX11 is opened at run time, so that the tests link nothing more than the program does.
 struct XLib {
@@ -74,17 +69,6 @@ XLib& xlib() {
 #endif
 
 } // namespace
-
-std::string find_in_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string full = (dir.empty() ? "." : dir) + "/" + program;
-        if (access(full.c_str(), X_OK) == 0) return full;
-    }
-    return "";
-}
 
 std::string window_tests_unavailable() {
 #ifndef GLYPHEX_HAVE_SDL

@@ -15,7 +15,6 @@ struct Shot {
 
 // Why the window tests cannot run here, or empty.
 std::string window_tests_unavailable();
-std::string find_in_path(const std::string& program);
 
 class XServer {
   public:

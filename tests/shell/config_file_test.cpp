@@ -4,23 +4,13 @@
 #include "shell/config.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
-#include "support/test_pc.h"
+#include "support/in_temp_folder.h"
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
-struct ConfigFile : ::testing::Test {
-    TempDir dir;
-    TestMachine m;
-    std::string old_cwd;
-    void SetUp() override {
-        char buf[4096];
-        old_cwd = getcwd(buf, sizeof buf) ? buf : ".";
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    }
-    void TearDown() override { (void)!chdir(old_cwd.c_str()); }
+struct ConfigFile : MachineInTempFolder {
     void save(Glyphex& g, const char* name = "glyphx.dat") {
         write_config(g, dos_fopen(g.pc, name, "wb"));
     }

@@ -1,22 +1,12 @@
 // The main menu as a user meets it: the screen it draws, its commands, prompts and answers.
 #include "shell/main_menu.h"
 #include "shell/startup.h"
-#include "support/test_pc.h"
+#include "support/in_temp_folder.h"
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 // Runs GLYPHEX from its entry in a fresh folder with the queued keys.
-struct Menu : ::testing::Test {
-    TempDir dir;
-    TestMachine m;
-    std::string old_cwd;
-    void SetUp() override {
-        char buf[4096];
-        old_cwd = getcwd(buf, sizeof buf) ? buf : ".";
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    }
-    void TearDown() override { (void)!chdir(old_cwd.c_str()); }
+struct Menu : MachineInTempFolder {
     // Run with the keys; the run ends when the keys run out (or at Alt-F10).
     void run() {
         m.run([](Glyphex& g) { glyphex_run(g); });

@@ -1,9 +1,10 @@
 #pragma once
 // Test support: a real Glyphex record over a real emulated Pc, with a front end that types a
-// queue of keys, and helpers for temporary folders and child processes.
+// queue of keys, and the headless run of the real binary.
 #include "core/glyphex.h"
 #include "frontends/common/pc_keys.h"
 #include "pc/pc.h"
+#include "support/host.h"
 #include <deque>
 #include <string>
 #include <sys/types.h>
@@ -51,29 +52,6 @@ struct TestMachine {
     uint8_t attr_at(int row, int col) const;
 };
 
-// A fresh temporary folder, removed with its contents at the end of the test.
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
-
-struct ChildResult {
-    int status = -1; // exit status, or -1 when it did not exit normally
-    std::string out, err;
-};
-// Run a program with the given standard input, in the folder cwd (empty: this one).
-ChildResult run_program(const std::vector<std::string>& argv, const std::string& input,
-                        const std::string& cwd = "");
 // Run the real glyphex binary headless on a script written into dir, with more arguments.
 ChildResult run_glyphex_script(const TempDir& dir, const std::string& script,
                                const std::vector<std::string>& more = {});
-
-
-// Processor time (user and system) that a running process has used so far, in clock ticks;
-// -1 when it cannot be read.
-long cpu_ticks(pid_t pid);
