@@ -48,8 +48,9 @@ run: deps $(BUILD)/CMakeCache.txt
 	@mkdir -p $(RUN_DIR)
 	cd $(RUN_DIR) && $(CURDIR)/$(BUILD)/glyphex $(ARGS)
 
+# The programs and the tests (the benchmarks are built by make bench).
 test: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target glyphex_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The tests once more, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
