@@ -94,17 +94,29 @@ void atascii_forget_cursor_over(Glyphex& g, int row, int col) {
         s.cursor_shown = 0;
 }
 
-// The video BIOS scroll moves the pixels (filling with colour 0); only the model is copied.
-void atascii_scroll_up(Glyphex& g, int top, int bottom) {
+namespace {
+// The rows kept on the screen, the cursor hidden, and the pixels of rows top..bottom moved one
+// row by the video BIOS scroll (filling with colour 0); false when no row is left to move. The
+// caller copies the model.
+bool scroll_pixels(Glyphex& g, int& top, int& bottom, bool up) {
     top = clamp_to(top, 0, ATASCII_ROWS - 1);
     bottom = clamp_to(bottom, 0, ATASCII_ROWS - 1);
-    if (top > bottom) return;
-    AtasciiScreen& s = g.atascii;
+    if (top > bottom) return false;
     cursor_hide(g);
     uint8_t saved_attribute = g.console.text_attribute;
     g.console.text_attribute = 0;
-    scroll_up(g, 1, top, 0, bottom, atascii_last_column(g));
+    if (up)
+        scroll_up(g, 1, top, 0, bottom, atascii_last_column(g));
+    else
+        scroll_down(g, 1, top, 0, bottom, atascii_last_column(g));
     g.console.text_attribute = saved_attribute;
+    return true;
+}
+} // namespace
+
+void atascii_scroll_up(Glyphex& g, int top, int bottom) {
+    if (!scroll_pixels(g, top, bottom, true)) return;
+    AtasciiScreen& s = g.atascii;
     for (int r = top; r < bottom; ++r) {
         for (int c = 0; c < ATASCII_COLUMNS; ++c) s.cells[r][c] = s.cells[r + 1][c];
         s.row_end[r] = s.row_end[r + 1];
@@ -114,15 +126,8 @@ void atascii_scroll_up(Glyphex& g, int top, int bottom) {
 }
 
 void atascii_scroll_down(Glyphex& g, int top, int bottom) {
-    top = clamp_to(top, 0, ATASCII_ROWS - 1);
-    bottom = clamp_to(bottom, 0, ATASCII_ROWS - 1);
-    if (top > bottom) return;
+    if (!scroll_pixels(g, top, bottom, false)) return;
     AtasciiScreen& s = g.atascii;
-    cursor_hide(g);
-    uint8_t saved_attribute = g.console.text_attribute;
-    g.console.text_attribute = 0;
-    scroll_down(g, 1, top, 0, bottom, atascii_last_column(g));
-    g.console.text_attribute = saved_attribute;
     for (int r = bottom - 1; r >= top; --r) {
         for (int c = 0; c < ATASCII_COLUMNS; ++c) s.cells[r + 1][c] = s.cells[r][c];
         s.row_end[r + 1] = s.row_end[r];
