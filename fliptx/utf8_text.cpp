@@ -4,30 +4,13 @@
 #include <vector>
 
 #include "fonts/fonts.h"
+#include "fonts/utf8.h"
 
 namespace {
 constexpr uint8_t EOL = 0x9B;
 constexpr char32_t REPLACEMENT = 0xFFFD;
 const char SGR_INVERSE[] = "\x1b[7m";
 const char SGR_NORMAL[] = "\x1b[27m";
-
-void put_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 // Unicode back to the Atari code. The vertical bar, which the Atari set draws as a box line
 // (U+2502), is taken in its ASCII form too.
@@ -53,7 +36,7 @@ void AtasciiToUtf8::feed(const uint8_t* data, std::size_t n, std::string& out) {
         if (b == EOL)
             out += options_.crlf ? "\r\n" : "\n";
         else
-            put_utf8(atascii_unicode[b & 0x7F], out);
+            append_utf8(atascii_unicode[b & 0x7F], out);
     }
 }
 

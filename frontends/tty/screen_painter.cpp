@@ -1,5 +1,5 @@
 #include "frontends/tty/screen_painter.h"
-#include "frontends/common/utf8.h"
+#include "fonts/utf8.h"
 #include "pc/render.h"
 #include <cstring>
 

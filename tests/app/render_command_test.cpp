@@ -3,7 +3,7 @@
 // of the cells, saved screens render one by one, and bad command lines are refused.
 #include "app/render_files.h"
 #include "atascii/screen_record.h"
-#include "frontends/common/utf8.h"
+#include "fonts/utf8.h"
 #include "support/test_pc.h"
 #include <fstream>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "fliptx/fliptx_process.h"
-#include "frontends/common/utf8.h"
+#include "fonts/utf8.h"
 
 using fliptx_test::run_fliptx;
 

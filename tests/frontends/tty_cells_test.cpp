@@ -4,7 +4,7 @@
 #include "atascii/screen.h"
 #include "atascii/screen_fixture.h"
 #include "atascii/screen_save.h"
-#include "frontends/common/utf8.h"
+#include "fonts/utf8.h"
 #include "pc/render.h"
 #include <cstring>
 #include <gtest/gtest.h>

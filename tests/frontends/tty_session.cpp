@@ -1,5 +1,5 @@
 #include "frontends/tty_session.h"
-#include "frontends/common/utf8.h"
+#include "fonts/utf8.h"
 #include "frontends/sdl_xlib.h"
 #include <fstream>
 #include <sstream>

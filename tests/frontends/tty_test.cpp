@@ -1,7 +1,7 @@
 // The terminal front end: the real glyphex binary in a real terminal (a private tmux server),
 // driven by the keys tmux sends and checked by what the pane shows.
 #include "fonts/fonts.h"
-#include "frontends/common/utf8.h"
+#include "fonts/utf8.h"
 #include "frontends/tty_session.h"
 #include "pc/render.h"
 #include "support/test_pc.h"

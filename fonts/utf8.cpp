@@ -1,4 +1,4 @@
-#include "frontends/common/utf8.h"
+#include "fonts/utf8.h"
 
 void append_utf8(char32_t c, std::string& out) {
     if (c < 0x80) {
