@@ -22,24 +22,10 @@ void report_dump_failure(Glyphex& g) {
 }
 
 // The commands of the key step; every other key is encoded.
-void command_inverse(Glyphex& g) {
-    toggle_flag(g.term.inverse);
-}
 // Only the flag: the menu shows it; the VT100 screen has no block cursor.
 void command_cursor(Glyphex& g) {
     toggle_flag(g.settings.graphics_cursor);
 }
-void command_set_tab(Glyphex& g) {
-    set_tab_stop_at_cursor(g.term, 1);
-}
-void command_clear_tab(Glyphex& g) {
-    set_tab_stop_at_cursor(g.term, 0);
-}
-void command_hold(Glyphex& g) {
-    flush_capture(g); // the loop waits for a key with nothing to do
-    wait_key(g);
-}
-void command_menu(Glyphex&) {} // F10: the loop ends after this step
 void command_reset(Glyphex& g) {
     vt_reset(g);
     clear_screen(g);
@@ -50,13 +36,9 @@ void command_dump(Glyphex& g) {
     toggle_dump(g, report_dump_failure);
 }
 
-struct LoopCommand {
-    KeyCode key; // compared over all 16 bits
-    void (*run)(Glyphex&);
-};
 constexpr LoopCommand LOOP_COMMANDS[] = {
-    {KEY_F2, command_inverse},   {KEY_F3, command_cursor},   {KEY_F5, command_set_tab},
-    {KEY_F6, command_clear_tab}, {KEY_F7, command_hold},     {KEY_F10, command_menu},
+    {KEY_F2, loop_inverse},      {KEY_F3, command_cursor},   {KEY_F5, loop_set_tab},
+    {KEY_F6, loop_clear_tab},    {KEY_F7, loop_hold},        {KEY_F10, loop_menu},
     {KEY_ALT_F4, command_reset}, {KEY_ALT_F5, command_dump}, {KEY_ALT_F6, toggle_capture},
 };
 

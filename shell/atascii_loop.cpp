@@ -38,9 +38,6 @@ using DumpFeed = bool (*)(Glyphex&, uint8_t);
 constexpr DumpFeed DUMP_FEEDS[] = {feed_none, feed_cr_lf, feed_all}; // by TranslationMode
 
 // The commands of the key step; every other key is typed onto the screen.
-void command_inverse(Glyphex& g) {
-    toggle_flag(g.term.inverse);
-}
 void command_cursor(Glyphex& g) {
     if (g.settings.graphics_cursor == 1) {
         cursor_hide(g);
@@ -50,17 +47,6 @@ void command_cursor(Glyphex& g) {
         cursor_move(g, g.term.cursor_row, g.term.cursor_col);
     }
 }
-void command_set_tab(Glyphex& g) {
-    set_tab_stop_at_cursor(g.term, 1);
-}
-void command_clear_tab(Glyphex& g) {
-    set_tab_stop_at_cursor(g.term, 0);
-}
-void command_hold(Glyphex& g) {
-    flush_capture(g); // the loop waits for a key with nothing to do
-    wait_key(g);
-}
-void command_menu(Glyphex&) {} // F10: the loop ends after this step
 void command_reset(Glyphex& g) {
     vt_reset(g);
     atascii_clear(g);
@@ -70,14 +56,10 @@ void command_dump(Glyphex& g) {
     toggle_dump(g, atascii_dump_report);
 }
 
-struct LoopCommand {
-    KeyCode key; // compared over all 16 bits
-    void (*run)(Glyphex&);
-};
 constexpr LoopCommand LOOP_COMMANDS[] = {
-    {KEY_F2, command_inverse},    {KEY_F3, command_cursor},    {KEY_F4, screen_save},
-    {KEY_F5, command_set_tab},    {KEY_F6, command_clear_tab}, {KEY_F7, command_hold},
-    {KEY_F10, command_menu},      {KEY_ALT_F4, command_reset}, {KEY_ALT_F5, command_dump},
+    {KEY_F2, loop_inverse},       {KEY_F3, command_cursor},    {KEY_F4, screen_save},
+    {KEY_F5, loop_set_tab},       {KEY_F6, loop_clear_tab},    {KEY_F7, loop_hold},
+    {KEY_F10, loop_menu},         {KEY_ALT_F4, command_reset}, {KEY_ALT_F5, command_dump},
     {KEY_ALT_F6, toggle_capture},
 };
 

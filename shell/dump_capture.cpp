@@ -2,6 +2,7 @@
 #include "shell/dump_capture.h"
 #include "atascii/screen.h"
 #include "pc/dos.h"
+#include "shell/key_reader.h"
 #include <cstdio>
 
 int dump_ended(Glyphex& g) {
@@ -62,3 +63,18 @@ void show_lost_capture(Glyphex& g) {
     g.run.capture_lost = 0;
     draw_status_line(g);
 }
+
+void loop_inverse(Glyphex& g) {
+    toggle_flag(g.term.inverse);
+}
+void loop_set_tab(Glyphex& g) {
+    set_tab_stop_at_cursor(g.term, 1);
+}
+void loop_clear_tab(Glyphex& g) {
+    set_tab_stop_at_cursor(g.term, 0);
+}
+void loop_hold(Glyphex& g) {
+    flush_capture(g);
+    wait_key(g);
+}
+void loop_menu(Glyphex&) {}

@@ -18,6 +18,19 @@ void toggle_capture(Glyphex& g);
 void flush_capture(Glyphex& g);
 // A capture that went off because its file took no more shows as off on the status line.
 void show_lost_capture(Glyphex& g);
+// A key that an emulation loop keeps, compared over all 16 bits, and the command it runs.
+struct LoopCommand {
+    KeyCode key;
+    void (*run)(Glyphex&);
+};
+// The commands that both loops run alike: F2 toggles inverse, F5 and F6 set and clear the tab stop
+// at the cursor, F7 holds the screen until a key (handing the capture to its file first, since the
+// loop waits with nothing to do), F10 does nothing (the loop ends after the step).
+void loop_inverse(Glyphex& g);
+void loop_set_tab(Glyphex& g);
+void loop_clear_tab(Glyphex& g);
+void loop_hold(Glyphex& g);
+void loop_menu(Glyphex& g);
 // Wait n units of one millisecond on the PC's clock (the front end keeps its turn meanwhile);
 // nothing when n or cpu_mhz is 0.
 inline void delay_ms(Glyphex& g, uint16_t n) {
