@@ -1,7 +1,7 @@
 // `glyphex render` run as a child process on real files: the picture equals the headless
 // snapshot of the same dump, the animation ends on that picture, the text is the Unicode map
 // of the cells, saved screens render one by one, and bad command lines are refused.
-#include "app/render_files.h"
+#include "support/image_files.h"
 #include "atascii/screen_record.h"
 #include "fonts/utf8.h"
 #include "support/test_pc.h"

@@ -1,6 +1,6 @@
 // The picture and the animation in the README are what `glyphex render` makes of the example
 // file: rendered again here and compared frame for frame.
-#include "app/render_files.h"
+#include "support/image_files.h"
 #include "support/test_pc.h"
 #include <gtest/gtest.h>
 

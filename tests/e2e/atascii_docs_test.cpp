@@ -1,19 +1,14 @@
 // The picture of the ATASCII loop in the README is what its script makes: the script is run (with
 // its files moved into a temporary folder) and the picture compared pixel for pixel.
 #include "e2e/atascii_e2e.h"
-#include <png.h>
+#include "support/image_files.h"
 
 namespace {
 std::vector<uint8_t> png_pixels(const std::string& path, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    RgbImage image = read_png_file(path);
     width = image.width;
     height = image.height;
-    return rgb;
+    return image.rgb;
 }
 
 // Every occurrence, in the commands and in the comments.

@@ -1,13 +1,13 @@
 // Headless scripts: the parser and its errors, and the real glyphex binary driven by them.
 #include "frontends/common/pc_keys.h"
 #include "frontends/headless/script.h"
+#include "support/image_files.h"
 #include "support/test_pc.h"
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -91,24 +91,6 @@ TEST(ScriptParser, ErrorsNameTheLine) {
     }
 }
 
-// Width, height and the RGB value of one pixel of a PNG file.
-struct PngInfo {
-    unsigned width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-PngInfo read_png(const std::string& path) {
-    PngInfo info;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return info;
-    image.format = PNG_FORMAT_RGB;
-    info.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, info.rgb.data(), 0, nullptr)) return {};
-    info.width = image.width;
-    info.height = image.height;
-    return info;
-}
-
 TEST(HeadlessRun, OpensHelpReturnsAndExitsWithSnapshots) {
     TempDir dir;
     ChildResult r = run_glyphex_script(dir, "snapshot text menu.txt\n"
@@ -134,7 +116,7 @@ TEST(HeadlessRun, OpensHelpReturnsAndExitsWithSnapshots) {
     std::string vram = read_file(dir.file("menu.vram"));
     ASSERT_EQ(vram.size(), 4000u);
     EXPECT_EQ(vram.substr(24 * 160, 2), std::string("G\x70"));
-    PngInfo png = read_png(dir.file("menu.png"));
+    RgbImage png = read_png_file(dir.file("menu.png"));
     EXPECT_EQ(png.width, 640u);
     EXPECT_EQ(png.height, 200u);
     // Row 24 is black on light grey; a pixel of its background is light grey.

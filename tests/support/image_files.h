@@ -1,6 +1,6 @@
 #pragma once
-// Reading back what `glyphex render` writes: PNG pixels with libpng, GIF frames with giflib
-// (each composed over the ones before, as a viewer shows them).
+// Reading back the pictures the program writes (snapshots, `glyphex render`): PNG pixels with
+// libpng, GIF frames with giflib (each composed over the ones before, as a viewer shows them).
 #include <cstdint>
 #include <string>
 #include <vector>

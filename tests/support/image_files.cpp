@@ -1,4 +1,4 @@
-#include "app/render_files.h"
+#include "support/image_files.h"
 #include <gif_lib.h>
 #include <png.h>
 
