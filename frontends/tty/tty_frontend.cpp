@@ -81,6 +81,8 @@ class TtyFrontend : public Frontend {
             if (now >= next_input_) {
                 next_input_ = now + INPUT_CHECK_NS;
                 pump(pc, 0);
+                // A terminal gone away ends a busy program too (an endless dump, a line).
+                end_if_input_ended(pc);
             }
             if (now >= next_frame_) refresh(pc, now, true);
             return;
@@ -113,6 +115,7 @@ class TtyFrontend : public Frontend {
             if (now >= deadline) return;
             int64_t until = std::min(deadline, next_frame_) - now;
             pump_ns(pc, std::max<int64_t>(until, 0));
+            end_if_input_ended(pc);
         }
     }
 

@@ -719,3 +719,41 @@ TTY_TEST(TtyTerminal, HoldInTheAsciiLoopPutsTheCaptureOnDisk) {
         << "'" << read_file(dir.file("cap.dat")) << "'";
     t.keys({"Enter", "M-F5", "F10", "M-F10"});
 }
+
+// GLYPHEX in the pane with SIGHUP ignored (as under nohup), so that a closed pane reaches it
+// only as the end of its input; the pane's process is GLYPHEX itself.
+static std::string glyphex_ignoring_hangups(const TempDir& dir, const std::string& args = "") {
+    return "cd " + shell_quote(dir.path) + " && ulimit -c 0 && trap '' HUP && exec env " +
+           "LANG=C.UTF-8 " + shell_quote(GLYPHEX_BINARY) + " --frontend tty " + args;
+}
+
+// Closes the pane and waits for GLYPHEX to end; one still running is killed.
+static bool ends_when_the_pane_closes(Tmux& t) {
+    pid_t pid = std::stoi(t.show("#{pane_pid}"));
+    t.tmux({"kill-pane"});
+    bool ended = t.wait_for([&] { return kill(pid, 0) != 0; }, 20s);
+    if (!ended) kill(pid, SIGKILL);
+    return ended;
+}
+
+// A terminal that goes away ends the run even while a dump plays: one slowed by its delay,
+// with the capture complete...
+TTY_TEST(TtyGoneTerminal, EndsASlowDumpWithTheCaptureComplete) {
+    TempDir dir;
+    Tmux t(glyphex_ignoring_hangups(dir));
+    ASSERT_TRUE(t.started()) << t.why();
+    std::string dump;
+    start_slow_dump(t, dir, false, dump);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(ends_when_the_pane_closes(t)) << "still running";
+    EXPECT_TRUE(holds_what_showed(dir, dump)) << "'" << read_file(dir.file("cap.dat")) << "'";
+}
+
+// ... and one that never ends and keeps the program busy.
+TTY_TEST(TtyGoneTerminal, EndsAnEndlessDump) {
+    TempDir dir;
+    Tmux t(glyphex_ignoring_hangups(dir, "--delay 0 /dev/zero"));
+    ASSERT_TRUE(t.started()) << t.why();
+    ASSERT_TRUE(t.wait_text(U"♥ ♥ ♥ ♥")) << utf8(t.row(0));
+    EXPECT_TRUE(ends_when_the_pane_closes(t)) << "still running";
+}
