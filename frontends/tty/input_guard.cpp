@@ -65,6 +65,20 @@ void SequenceGuard::take(unsigned char b, std::string& out) {
         take(b, out);
         return;
     }
+    if (held_.size() == 2 && b == '[') {
+        held_ += char(b); // ESC [ [ and a letter: F1 to F5 of the Linux console
+        return;
+    }
+    if (held_.size() == 3 && held_[2] == '[') {
+        // The letter of ESC [ [, or ESC [ [ alone: a sequence that ends in its own final byte.
+        out += held_;
+        held_.clear();
+        if (b >= 0x40 && b <= 0x7E)
+            out += char(b);
+        else
+            take(b, out);
+        return;
+    }
     // Inside ESC [: parameter bytes, then one final byte.
     if (b >= 0x30 && b <= 0x3F) {
         held_ += char(b);
