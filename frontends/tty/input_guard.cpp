@@ -1,5 +1,6 @@
 #include "frontends/tty/input_guard.h"
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr char PASTE_START[] = "\x1b[200~";
@@ -86,6 +87,11 @@ void SequenceGuard::take(unsigned char b, std::string& out) {
         held_ += char(b);
         bad_ = true; // an intermediate byte: no key is sent that way
     } else if (b >= 0x40 && b <= 0x7E) {
+        // A sequence without parameters is a key only with the finals that terminals send so
+        // (the arrows, Home, End, F1 to F4, Shift-Tab); ESC [ ~ needs its number first.
+        // libtermkey would read parameters that are not there.
+        if (held_.size() == 2 && !std::strchr("ABCDEFHPQRSZ", b)) bad_ = true;
+        if (b == '~' && held_.size() > 2 && (held_[2] < '0' || held_[2] > '9')) bad_ = true;
         if (!bad_) out += held_ + char(b);
         held_.clear();
         return;
