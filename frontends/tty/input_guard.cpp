@@ -80,9 +80,11 @@ void SequenceGuard::take(unsigned char b, std::string& out) {
             take(b, out);
         return;
     }
-    // Inside ESC [: parameter bytes, then one final byte.
+    // Inside ESC [: parameter bytes, then one final byte. A key has only digits and ';' for
+    // parameters; the others (':', '<', '=', '>', '?') begin reports, which are no keys.
     if (b >= 0x30 && b <= 0x3F) {
         held_ += char(b);
+        if (!(b <= '9' || b == ';')) bad_ = true;
     } else if (b >= 0x20 && b <= 0x2F) {
         held_ += char(b);
         bad_ = true; // an intermediate byte: no key is sent that way

@@ -28,7 +28,8 @@ class PasteSplitter {
 };
 
 // Holds each escape sequence until it is complete and drops the control sequences (ESC [ ...)
-// that have intermediate bytes or bytes out of place, or that go on too long.
+// that have intermediate bytes, parameters other than digits and semicolons, bytes out of
+// place, or that go on too long.
 class SequenceGuard {
   public:
     // Bytes for the key decoder go to out.

@@ -250,7 +250,7 @@ void KeyInput::force() {
 }
 
 void KeyInput::collect(bool forced) {
-    TermKeyKey key;
+    TermKeyKey key{};
     waiting_ = false;
     for (;;) {
         TermKeyResult r = forced ? termkey_getkey_force(tk_, &key) : termkey_getkey(tk_, &key);
