@@ -689,7 +689,13 @@ TEST_P(TtyCaptureWayOut, LeavesTheCaptureComplete) {
     if (HasFatalFailure()) return;
     pid_t pid = t.glyphex_pid();
     GetParam().leave(t);
-    EXPECT_TRUE(t.wait_for([&] { return kill(pid, 0) != 0; })) << "still running";
+    // Ended: gone, or a zombie that nobody has reaped yet.
+    auto ended = [pid] {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        std::size_t close = stat.rfind(')');
+        return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
+    };
+    EXPECT_TRUE(t.wait_for(ended, 30s)) << "still running";
     EXPECT_TRUE(holds_what_showed(dir, dump)) << "'" << read_file(dir.file("cap.dat")) << "'";
 }
 INSTANTIATE_TEST_SUITE_P(
