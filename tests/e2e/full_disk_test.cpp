@@ -118,7 +118,10 @@ TEST(FullDisk, AScreenSaveIsWholeOrNotAtAll) {
     EXPECT_EQ(status, 0);
     std::string screens = read_file(dir.file("screen.dat"));
     ASSERT_EQ(screens.size(), OLD.size() + 1025);
+    EXPECT_EQ(screens.substr(0, OLD.size()), OLD);
     EXPECT_EQ(screens.substr(OLD.size(), 5), "HELLO");
+    for (std::size_t row = 0; row < 25; ++row)
+        EXPECT_EQ(uint8_t(screens[OLD.size() + row * 41 + 40]), 0x9B) << row;
     EXPECT_NE(read_file(dir.file("i.txt")).find("beeps=1"), std::string::npos)
         << read_file(dir.file("i.txt"));
     EXPECT_NE(read_file(dir.file("err.txt")).find("screen not saved"), std::string::npos);
