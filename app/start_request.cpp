@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 bool fits_name(const std::string& file, const char* what, std::string& error) {
@@ -21,22 +22,56 @@ bool fits_name(const std::string& file, const char* what, std::string& error) {
     return true;
 }
 
-bool readable_file(const std::string& path, std::string& error) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+// Whether a FIFO opened for reading has bytes or a program that may still write some: a copy
+// of its first byte into a pipe of our own (tee) reads nothing out of it.
+bool fifo_has_writer(int fd) {
+    int copy[2];
+    if (pipe2(copy, O_CLOEXEC | O_NONBLOCK) != 0) return true; // cannot tell: as a file
+    ssize_t n;
+    while ((n = tee(fd, copy[1], 1, SPLICE_F_NONBLOCK)) < 0 && errno == EINTR) {
+    }
+    close(copy[0]);
+    close(copy[1]);
+    return n != 0; // 0: empty and no writer; -1 EAGAIN: empty with a writer
+}
+
+// Opens path for reading without waiting: -1 with a message for a file that is not there, a
+// folder, or a FIFO that no program writes to (whose reads would wait for one). Nothing of the
+// file is read.
+int open_input(const std::string& path, std::string& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = path + ": " + std::strerror(errno);
-        return false;
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = path + ": " + std::strerror(errno);
+        close(fd);
+        return -1;
     }
     if (S_ISDIR(st.st_mode)) {
         error = path + ": is a folder";
-        return false;
+        close(fd);
+        return -1;
     }
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
+    if (S_ISFIFO(st.st_mode) && !fifo_has_writer(fd)) {
+        error = path + ": a FIFO that no program writes to";
+        close(fd);
+        return -1;
     }
-    std::fclose(f);
+    return fd;
+}
+
+// A file to play: checked by opening it. A FIFO stays open (for reading) until the program
+// ends, so that its writer, which the check has met, never finds no reader before the dump
+// opens it.
+bool readable_file(const std::string& path, std::string& error) {
+    int fd = open_input(path, error);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) return true;
+    close(fd);
     return true;
 }
 } // namespace
@@ -54,15 +89,29 @@ bool parse_number(const std::string& text, long low, long high, long& value) {
 }
 
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& error) {
-    if (!readable_file(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream data;
-    data << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": read error";
-        return false;
+    int fd = open_input(path, error);
+    if (fd < 0) return false;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); // a FIFO's writer may be slow
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        if (data.size() + std::size_t(n) > MAX_INPUT_BYTES) {
+            error = path + ": larger than " + std::to_string(MAX_INPUT_BYTES >> 20) + " MiB";
+            close(fd);
+            return false;
+        }
+        data.append(buffer, std::size_t(n));
     }
-    bytes = data.str();
+    close(fd);
+    bytes = std::move(data);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // screen to edit. Each is checked here, before any front end starts, so that a bad one is
 // refused with a clear message and nothing else happens.
 #include "core/glyphex.h"
+#include <cstddef>
 #include <string>
 
 // View FILE: play it as the dump, on the Atari screen or (ascii) the VT100 screen.
@@ -12,7 +13,9 @@ bool make_view_request(const std::string& file, bool ascii, int translation, lon
 // Load SPEC, "FILE" or "FILE:N": screen N (from 1; the last without :N) of a screen file.
 bool make_load_request(const std::string& spec, StartRequest& out, std::string& error);
 
-// The whole of a file; false with a message.
+// The whole of a file of at most MAX_INPUT_BYTES (a FIFO that no program writes to and a
+// folder are refused); false with a message.
+constexpr std::size_t MAX_INPUT_BYTES = std::size_t(16) << 20;
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& error);
 // A decimal number in [low, high]; false when the text is anything else.
 bool parse_number(const std::string& text, long low, long high, long& value);

@@ -3,6 +3,7 @@
 // The real glyphex binary, headless, each run under a deadline so that a hang fails the test.
 #include "support/test_pc.h"
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -193,5 +194,71 @@ TEST(ClearErrors, AConfigurationFileThatCannotBeOpenedIsReportedOffTheScreen) {
     EXPECT_NE(r.err.find("could not open configuration file not-there.dat: No such file"),
               std::string::npos)
         << r.err;
+}
+} // namespace
+
+namespace {
+// The command line's files: one that would make the program wait (a FIFO that no program
+// writes to) or never end (a device that never ends, read whole as a screen file) is refused
+// at once with status 2 and a message that names it.
+TEST(FileBoundary, CommandLineFilesThatWouldWaitOrNeverEndAreRefused) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    write_file(dir.file("script.txt"), "snapshot text ran.txt\nkey Alt-F10\n");
+    const std::vector<std::string> headless = {"--headless", "--script", "script.txt"};
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"fifo"}, "fifo: a FIFO that no program writes to"},
+        {{"--load", "fifo"}, "fifo: a FIFO that no program writes to"},
+        {{"render", "fifo", "-o", "o.png"}, "fifo: a FIFO that no program writes to"},
+        {{"render", "--screen", "1", "fifo", "-o", "o.png"},
+         "fifo: a FIFO that no program writes to"},
+        {{"--load", "/dev/zero"}, "/dev/zero: larger than 16 MiB"},
+        {{"render", "--screen", "all", "/dev/zero", "-o", "o.png"},
+         "/dev/zero: larger than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60", GLYPHEX_BINARY};
+        if (c.args[0] != "render") argv.insert(argv.end(), headless.begin(), headless.end());
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildResult r = run_program(argv, "", dir.path);
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args[1];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(dir.file("ran.txt")).good()) << c.message;
+        EXPECT_FALSE(std::ifstream(dir.file("o.png")).good()) << c.message;
+    }
+}
+
+// A FIFO that a program writes is played whole: checking the file on the command line leaves
+// the writer a reader until the dump opens it, so the writer never loses its reader.
+TEST(FileBoundary, AFifoWithAWriterIsRenderedWhole) {
+    TempDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string bytes(300000, 'A');
+    bytes += "\x9B"
+             "END OF IT\x9B";
+    pid_t writer = fork();
+    if (writer == 0) {
+        alarm(60); // a hang ends here
+        int fd = open(fifo.c_str(), O_WRONLY);
+        for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
+            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) _exit(1);
+            done += std::size_t(n);
+        }
+        _exit(fd >= 0 ? 0 : 2);
+    }
+    ASSERT_GT(writer, 0);
+    ChildResult r = run_program(
+        {"/usr/bin/timeout", "-s", "KILL", "60", GLYPHEX_BINARY, "render", "fifo", "-o", "o.txt"},
+        "", dir.path);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer: " << status;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dir.file("o.txt")).find("END OF IT"), std::string::npos);
 }
 } // namespace
