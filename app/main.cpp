@@ -195,6 +195,10 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
             std::string value = argv[++i];
             if (arg == "--line") {
+                if (value.empty())
+                    return usage_error("--line needs a SPEC: telnet://HOST[:PORT], "
+                                       "raw://HOST:PORT, serial:/dev/DEVICE[,SPEED], "
+                                       "exec:COMMAND or modem");
                 line_spec = value;
             } else if (arg == "--baud") {
                 if (!parse_positive(value, 10000000, baud))

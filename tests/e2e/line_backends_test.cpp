@@ -142,6 +142,7 @@ TEST(LineSerial, AWrongDescriptionStopsTheProgramWithAMessage) {
         {"raw://127.0.0.1", "raw://HOST:PORT"},
         {"telnet://host:99999", "telnet://HOST[:PORT]"},
         {"gopher://x", "unknown line"},
+        {"", "--line needs a SPEC"},
     };
     for (const Case& c : cases) {
         E2eRun r;
