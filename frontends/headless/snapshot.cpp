@@ -1,7 +1,7 @@
 #include "frontends/headless/snapshot.h"
 #include "fonts/fonts.h"
-#include "frontends/common/glyph_reader.h"
 #include "fonts/utf8.h"
+#include "frontends/common/glyph_reader.h"
 #include "pc/render.h"
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "frontends/render/screen_text.h"
 #include "fonts/fonts.h"
-#include "frontends/common/glyph_reader.h"
 #include "fonts/utf8.h"
+#include "frontends/common/glyph_reader.h"
 #include <algorithm>
 #include <cstdio>
 

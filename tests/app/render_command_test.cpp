@@ -1,9 +1,9 @@
 // `glyphex render` run as a child process on real files: the picture equals the headless
 // snapshot of the same dump, the animation ends on that picture, the text is the Unicode map
 // of the cells, saved screens render one by one, and bad command lines are refused.
-#include "support/image_files.h"
 #include "atascii/screen_record.h"
 #include "fonts/utf8.h"
+#include "support/image_files.h"
 #include "support/test_pc.h"
 #include <fstream>
 #include <gtest/gtest.h>

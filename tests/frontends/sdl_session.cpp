@@ -172,7 +172,7 @@ WindowSession::WindowSession(XServer& x, const TempDir& dir, std::vector<std::st
     }
     // The window, once it is there and shows something other than black.
     auto start = Clock::now();
-    while (seconds_since(start) < 10 && !window_) {
+    while (seconds_since(start) < 30 && !window_) {
         std::string found = xdotool(x, {"search", "--onlyvisible", "--name", "^GLYPHEX$"});
         if (!found.empty())
             window_ = std::stoul(found);

@@ -28,6 +28,8 @@ std::string compare_window(const Shot& shot, const Picture& picture, int lines =
 std::vector<std::string> window_text(const Shot& shot, int columns);
 bool read_png(const std::string& path, Picture& out);
 
+// The waits end at the sign they wait for; their budgets are generous so that a loaded machine
+// or a build under the sanitizers, many times slower, still sees it.
 class WindowSession {
   public:
     // Start glyphex --frontend sdl in dir on the server; extra_env are NAME=value pairs.
@@ -43,16 +45,16 @@ class WindowSession {
     void type(const std::string& text);
     bool shot(Shot& out) { return x_.shot(window_, out); }
     // Wait until the window shows picture; empty, or the last difference.
-    std::string wait_for_picture(const Picture& picture, double seconds = 10, int lines = -1);
+    std::string wait_for_picture(const Picture& picture, double seconds = 30, int lines = -1);
     // Wait until the picture's lines first..last - 1 show, reading back only those.
     bool wait_for_lines(const Picture& picture, int first, int last, double seconds);
     void resize(int w, int h);
     // Wait until some row of the text screen contains text.
-    bool wait_for_text(const std::string& text, int columns, double seconds = 10);
+    bool wait_for_text(const std::string& text, int columns, double seconds = 30);
     // Close the window and wait for the program to end; its exit status, or -1.
-    int close_and_wait(double seconds = 5);
+    int close_and_wait(double seconds = 15);
     // Wait until the program has started a child process (a DOS command or shell).
-    bool wait_for_child(double seconds = 10);
+    bool wait_for_child(double seconds = 30);
     // Processor time (user + system) the program has used, in clock ticks.
     long cpu_ticks() const;
     std::string stderr_text() const;

@@ -139,7 +139,7 @@ TEST_F(SdlWindow, AltEnterTogglesFullScreen) {
     auto wait_for_size = [&](int want_w, int want_h) {
         int width = 0, height = 0;
         auto start = Clock::now();
-        while (seconds_since(start) < 5) {
+        while (seconds_since(start) < 15) {
             if (managed.window_size(w.window(), width, height) && width == want_w &&
                 height == want_h)
                 return true;

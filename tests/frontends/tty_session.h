@@ -37,9 +37,9 @@ class Tmux {
 
     // Waits until what the pane shows passes the check; false after the timeout.
     bool wait_for(const std::function<bool()>& check,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                  std::chrono::milliseconds timeout = std::chrono::seconds(15));
     bool wait_text(const std::u32string& text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
     // The glyphex process in the pane (a child of the pane's shell), 0 when there is none.
     pid_t glyphex_pid() const;
