@@ -81,7 +81,7 @@ void RenderFrontend::take_frame(Pc& pc) {
 void RenderFrontend::poll(Pc& pc, bool idle) {
     if (!error_.empty()) finish(pc);
     if (idle) finish(pc); // the file has played
-    ++polls_;
+    if (++polls_ > job_.max_bytes) refuse_long_input();
     if (job_.format == RenderFormat::Gif && polls_ % uint64_t(job_.frame_bytes) == 0)
         take_frame(pc);
 }
@@ -96,6 +96,17 @@ void RenderFrontend::delay(Pc& pc, uint32_t ms) {
 
 int RenderFrontend::run_child(Pc&, const std::vector<std::string>&) {
     return -1;
+}
+
+void RenderFrontend::refuse_long_input() {
+    if (gif_open_) {
+        std::string ignored;
+        gif_.finish(GIF_HOLD_CS, ignored);
+        std::remove(job_.output.c_str());
+    }
+    std::fprintf(stderr, "glyphex render: %s: longer than %llu MiB, more than render plays\n",
+                 job_.title.c_str(), static_cast<unsigned long long>(job_.max_bytes >> 20));
+    throw PowerOff{2};
 }
 
 void RenderFrontend::finish(Pc& pc) {

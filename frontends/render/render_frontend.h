@@ -21,7 +21,10 @@ struct RenderJob {
     // bytes take at `baud` bits a second (ten bits a byte).
     long frame_bytes = 40;
     long baud = 9600;
-    std::string title; // of an HTML page
+    std::string title; // of an HTML page; the input's name
+    // The most bytes a file may play (one poll each): a longer one (an endless device or FIFO)
+    // ends the run with status 2 and no output.
+    uint64_t max_bytes = uint64_t(16) << 20;
 };
 constexpr int GIF_MIN_DELAY_CS = 2; // viewers slow down shorter frames
 constexpr int GIF_HOLD_CS = 500;    // the last frame, should a viewer loop the animation
@@ -43,6 +46,8 @@ class RenderFrontend : public Frontend {
     void take_frame(Pc& pc);
     // Write the output and end the run: PowerOff 0, or 1 with a message on standard error.
     [[noreturn]] void finish(Pc& pc);
+    // The file is longer than max_bytes: no output (a GIF begun is removed), status 2.
+    [[noreturn]] void refuse_long_input();
     // What the monitor shows, in the job's shape, into frame_.
     void draw(const Pc& pc);
 

@@ -263,3 +263,17 @@ TEST(RenderCommand, AnOutputThatCannotBeWrittenFails) {
     }
 }
 } // namespace
+
+namespace {
+// A file that never ends (a device, a FIFO whose writer goes on) stops after 16 MiB played,
+// with status 2 and no output: a render always ends, and the animation begun is removed.
+TEST(RenderCommand, AnEndlessInputIsRefusedAfterSixteenMiB) {
+    TempDir dir;
+    ChildResult r = run_program({"/usr/bin/timeout", "-s", "KILL", "600", GLYPHEX_BINARY, "render",
+                                 "--ascii", "--frame-bytes", "1000000", "/dev/zero", "-o", "o.gif"},
+                                "", dir.path);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("/dev/zero: longer than 16 MiB"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(dir.file("o.gif")).good());
+}
+} // namespace
