@@ -20,10 +20,8 @@ void check(const Glyphex& g) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     static FILE* capture = std::fopen("/dev/null", "ab");
-    NoKeysFrontend fe;
-    Pc pc;
-    pc.frontend = &fe;
-    Glyphex g(pc);
+    FuzzMachine m;
+    Glyphex& g = m.g;
     gfx_set_mode(g, 4);
     g.term.graphics_screen = 1;
     g.term.right_margin = 39;

@@ -13,10 +13,8 @@ bool terminated(const char (&name)[NAME_SIZE]) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    NoKeysFrontend fe;
-    Pc pc;
-    pc.frontend = &fe;
-    Glyphex g(pc);
+    FuzzMachine m;
+    Glyphex& g = m.g;
     g.settings.translation = TRANSLATION_CRLF;
     std::strcpy(g.settings.screen_name, "keep.scr");
     FILE* file = std::tmpfile();

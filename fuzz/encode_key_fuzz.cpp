@@ -8,10 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    NoKeysFrontend fe;
-    Pc pc;
-    pc.frontend = &fe;
-    Glyphex g(pc);
+    FuzzMachine m;
+    Glyphex& g = m.g;
     read_video_state(g);
     vt_startup(g);
     uint8_t modes = data[0];

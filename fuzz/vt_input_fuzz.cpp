@@ -24,10 +24,8 @@ void check(const Glyphex& g, const Pc& pc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FILE* capture = std::fopen("/dev/null", "ab");
-    NoKeysFrontend fe;
-    Pc pc;
-    pc.frontend = &fe;
-    Glyphex g(pc);
+    FuzzMachine m;
+    Glyphex& g = m.g;
     read_video_state(g);
     vt_startup(g);
     vt_reset(g);
@@ -35,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.run.capture_on = 1;
     for (size_t i = 0; i < size; ++i) {
         vt_input(g, data[i]);
-        check(g, pc);
+        check(g, m.pc);
         if (data[i] == 0x18) FUZZ_CHECK(g.vt.parser_state == VT_GROUND);
     }
     g.run.capture = nullptr; // shared across runs; not closed by the record
