@@ -34,23 +34,6 @@ std::string headless_dump_script(const std::string& name, std::size_t bytes,
            std::to_string(bytes + 100) + "\nsnapshot png " + snapshot + "\nkey F10\nkey Alt-F10\n";
 }
 
-// The ATASCII-to-Unicode map of the project's data, code -> UTF-8.
-std::vector<std::string> unicode_map() {
-    std::vector<std::string> map(128);
-    std::ifstream in(std::string(GLYPHEX_SOURCE_DIR) + "/fonts/atascii-unicode.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string code, u;
-        fields >> code >> u;
-        unsigned c = unsigned(std::stoul(code, nullptr, 16));
-        char32_t cp = char32_t(std::stoul(u.substr(2), nullptr, 16));
-        if (c < 128) append_utf8(cp, map[c]);
-    }
-    return map;
-}
-
 // A screen record whose rows hold `text` from column 0 (the rest blanks).
 std::string screen_record(const std::vector<std::string>& rows) {
     std::string s;
@@ -119,7 +102,7 @@ TEST(RenderCommand, TextOfEveryAtasciiCodeIsTheUnicodeMap) {
     write_file(dir.file("all.dat"), screen_record(rows));
     ChildResult r = render(dir, {"all.dat", "--screen", "1", "-o", "all.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> map = unicode_map();
+    std::vector<std::string> map = atascii_unicode_map();
     std::string expected;
     for (int half = 0; half < 2; ++half)
         for (int row = 0; row < 4; ++row) {

@@ -5,27 +5,11 @@
 #include <sstream>
 
 #include "fliptx/fliptx_process.h"
-#include "fonts/utf8.h"
+#include "support/test_pc.h"
 
 using fliptx_test::run_fliptx;
 
 namespace {
-// The map the project ships, code -> UTF-8.
-std::vector<std::string> unicode_map() {
-    std::vector<std::string> map(128);
-    std::ifstream in(std::string(GLYPHEX_SOURCE_DIR) + "/fonts/atascii-unicode.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string code, u;
-        fields >> code >> u;
-        unsigned c = unsigned(std::stoul(code, nullptr, 16));
-        if (c < 128) append_utf8(char32_t(std::stoul(u.substr(2), nullptr, 16)), map[c]);
-    }
-    return map;
-}
-
 std::string every_code() {
     std::string s;
     for (int c = 0; c < 128; ++c) s += char(c);
@@ -33,7 +17,7 @@ std::string every_code() {
 }
 
 TEST(FliptxUtf8, EveryCharacterIsItsUnicodeAndEndOfLineIsLfOrCrLf) {
-    std::vector<std::string> map = unicode_map();
+    std::vector<std::string> map = atascii_unicode_map();
     std::string expected;
     for (int c = 0; c < 128; ++c) expected += map[std::size_t(c)];
     fliptx_test::RunResult lf = run_fliptx({"--to-utf8", "-", "-"}, every_code());

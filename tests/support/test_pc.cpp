@@ -1,4 +1,5 @@
 #include "support/test_pc.h"
+#include "fonts/utf8.h"
 #include "pc/dos.h"
 #include "pc/keyboard_bios.h"
 #include <cerrno>
@@ -80,4 +81,20 @@ ChildResult run_glyphex_script(const TempDir& dir, const std::string& script,
     std::vector<std::string> argv = {GLYPHEX_BINARY, "--headless", "--script", "script.txt"};
     argv.insert(argv.end(), more.begin(), more.end());
     return run_program(argv, "", dir.path);
+}
+
+std::vector<std::string> atascii_unicode_map() {
+    std::vector<std::string> map(128);
+    std::ifstream in(std::string(GLYPHEX_SOURCE_DIR) + "/fonts/atascii-unicode.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string code, u;
+        fields >> code >> u;
+        unsigned c = unsigned(std::stoul(code, nullptr, 16));
+        char32_t cp = char32_t(std::stoul(u.substr(2), nullptr, 16));
+        if (c < 128) append_utf8(cp, map[c]);
+    }
+    return map;
 }

@@ -52,6 +52,10 @@ struct TestMachine {
     uint8_t attr_at(int row, int col) const;
 };
 
+// The ATASCII-to-Unicode map of the project's data file (fonts/atascii-unicode.tsv), read here
+// on its own as the tests' expectation: codes 0..127 to UTF-8.
+std::vector<std::string> atascii_unicode_map();
+
 // Run the real glyphex binary headless on a script written into dir, with more arguments.
 ChildResult run_glyphex_script(const TempDir& dir, const std::string& script,
                                const std::vector<std::string>& more = {});
