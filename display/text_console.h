@@ -2,6 +2,7 @@
 // Text console primitives over the video BIOS: geometry globals, cursor, clearing, scrolling
 // and character output with the console's own wrap and scroll.
 #include "core/glyphex.h"
+#include "pc/video_bios.h"
 #include <cstdint>
 
 void read_video_state(Glyphex& g);
@@ -19,5 +20,24 @@ void clear_screen(Glyphex& g);
 void clear_to_eol(Glyphex& g);
 void scroll_up(Glyphex& g, int lines, int top, int left, int bottom, int right);
 void scroll_down(Glyphex& g, int lines, int top, int left, int bottom, int right);
-void write_char(Glyphex& g, int attribute, int ch);
+// A character with the attribute at the BIOS cursor, which moves on; past the last column it
+// goes to the next row, and past the last row rows 0..23 scroll (row 24 keeps its contents).
+// Inline: the VT100 screen writes every character through it.
+inline void write_char(Glyphex& g, int attribute, int ch) {
+    uint8_t page = g.console.display_page;
+    bios_write_char_attr(g.pc, page, uint8_t(ch), uint8_t(attribute), 1);
+    BiosCursor c = bios_read_cursor(g.pc, page);
+    uint8_t row = c.row, col = uint8_t(c.col + 1);
+    if (col >= g.console.screen_columns) {
+        col = 0;
+        row = uint8_t(row + 1);
+        if (row >= g.console.screen_rows) {
+            // Only the working area scrolls; row 24 keeps its contents.
+            scroll_up(g, 1, 0, 0, 23, 79);
+            row = 23;
+            col = 0;
+        }
+    }
+    bios_set_cursor(g.pc, page, row, col);
+}
 void write_string(Glyphex& g, int attribute, const char* text);
