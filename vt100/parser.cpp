@@ -176,78 +176,9 @@ void line_feed(Glyphex& g) {
     place_cursor(g);
 }
 
-} // namespace
-
-namespace {
-// Every byte but a shown character in the ground state: the bytes that act in every state,
-// then the state machine.
-[[gnu::noinline]] void control_or_sequence_byte(Glyphex& g, uint8_t byte) {
-    Vt100State& vt = g.vt;
-    if (byte == BS) {
-        if (g.term.cursor_col > 0) {
-            --g.term.cursor_col;
-            place_cursor(g);
-        }
-        return;
-    }
-    if ((byte == CAN || byte == SUB) && vt.parser_state != VT_GROUND) {
-        vt.parser_state = VT_GROUND;
-        return;
-    }
-    if (byte == DEL) return;
-    int i = STATE_INDEX[vt.parser_state];
-    if (i < 0) { // not a state of the table: start over in ground
-        vt.parser_state = VT_GROUND;
-        i = STATE_INDEX[VT_GROUND];
-    }
-    STATE_TABLE[i].handle(g, byte);
-}
-
-[[gnu::noinline]] void capture_and_input(Glyphex& g, uint8_t byte) {
-    capture_byte(g, byte);
-    if (g.vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL)
-        vt_put_char(g, byte);
-    else
-        control_or_sequence_byte(g, byte);
-}
-} // namespace
-
-// Kept small, so that the common case (a shown character, no capture) costs a few tests.
-void vt_input(Glyphex& g, uint8_t byte) {
-    if (g.run.capture_on == 1) {
-        capture_and_input(g, byte);
-        return;
-    }
-    if (g.vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL) {
-        vt_put_char(g, byte); // the common case: a shown character
-        return;
-    }
-    control_or_sequence_byte(g, byte);
-}
-
-void vt_ground_byte(Glyphex& g, uint8_t byte) {
-    TerminalState& t = g.term;
-    switch (byte) {
-    case BEL:
-        dos_putc(g.pc, char(BEL));
-        place_cursor(g);
-        return;
-    case HT:
-        while (t.cursor_col < t.right_margin) {
-            ++t.cursor_col;
-            if (t.cursor_col >= 0 && t.cursor_col < TAB_COLUMNS && t.tab_stops[t.cursor_col]) break;
-        }
-        place_cursor(g);
-        return;
-    case ESC:
-    case DEL:
-        return;
-    default:
-        vt_put_char(g, byte);
-    }
-}
-
-void vt_put_char(Glyphex& g, uint8_t byte) {
+// A shown character or a line end outside a sequence: the pending wrap, the scroll it put off,
+// then the character at the cursor. Inline in vt_input, whose common case it is.
+[[gnu::always_inline]] inline void put_char(Glyphex& g, uint8_t byte) {
     TerminalState& t = g.term;
     Vt100State& vt = g.vt;
     if (vt.wrap_pending == 1) {
@@ -290,4 +221,76 @@ void vt_put_char(Glyphex& g, uint8_t byte) {
         t.cursor_col = t.right_margin;
         place_cursor(g);
     }
+}
+
+// Every byte but a shown character in the ground state: the bytes that act in every state,
+// then the state machine.
+[[gnu::noinline]] void control_or_sequence_byte(Glyphex& g, uint8_t byte) {
+    Vt100State& vt = g.vt;
+    if (byte == BS) {
+        if (g.term.cursor_col > 0) {
+            --g.term.cursor_col;
+            place_cursor(g);
+        }
+        return;
+    }
+    if ((byte == CAN || byte == SUB) && vt.parser_state != VT_GROUND) {
+        vt.parser_state = VT_GROUND;
+        return;
+    }
+    if (byte == DEL) return;
+    int i = STATE_INDEX[vt.parser_state];
+    if (i < 0) { // not a state of the table: start over in ground
+        vt.parser_state = VT_GROUND;
+        i = STATE_INDEX[VT_GROUND];
+    }
+    STATE_TABLE[i].handle(g, byte);
+}
+
+[[gnu::noinline]] void capture_and_input(Glyphex& g, uint8_t byte) {
+    capture_byte(g, byte);
+    if (g.vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL)
+        put_char(g, byte);
+    else
+        control_or_sequence_byte(g, byte);
+}
+} // namespace
+
+// Kept small, so that the common case (a shown character, no capture) costs a few tests.
+void vt_input(Glyphex& g, uint8_t byte) {
+    if (g.run.capture_on == 1) {
+        capture_and_input(g, byte);
+        return;
+    }
+    if (g.vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL) {
+        put_char(g, byte); // the common case: a shown character
+        return;
+    }
+    control_or_sequence_byte(g, byte);
+}
+
+void vt_ground_byte(Glyphex& g, uint8_t byte) {
+    TerminalState& t = g.term;
+    switch (byte) {
+    case BEL:
+        dos_putc(g.pc, char(BEL));
+        place_cursor(g);
+        return;
+    case HT:
+        while (t.cursor_col < t.right_margin) {
+            ++t.cursor_col;
+            if (t.cursor_col >= 0 && t.cursor_col < TAB_COLUMNS && t.tab_stops[t.cursor_col]) break;
+        }
+        place_cursor(g);
+        return;
+    case ESC:
+    case DEL:
+        return;
+    default:
+        vt_put_char(g, byte);
+    }
+}
+
+void vt_put_char(Glyphex& g, uint8_t byte) {
+    put_char(g, byte);
 }
