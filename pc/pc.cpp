@@ -24,8 +24,7 @@ void pc_notice(Pc& pc, const std::string& text) {
         std::fprintf(stderr, "glyphex: %s\n", text.c_str());
 }
 
-void pc_pace_byte(Pc& pc) {
-    if (pc.baud == 0) return;
+void pc_pace_byte_at_baud(Pc& pc) {
     // 10 bits at baud bits a second is 10000 / baud ms; the remainder carries to the next byte.
     pc.pace_remainder += 10000;
     uint64_t ms = pc.pace_remainder / pc.baud;

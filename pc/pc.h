@@ -45,7 +45,10 @@ inline bool serial_has_input(const Pc& pc) {
 }
 // One byte has been shown: with a baud rate set, the PC's clock waits the time the byte takes
 // on the line, ten bits of it.
-void pc_pace_byte(Pc& pc);
+void pc_pace_byte_at_baud(Pc& pc);
+inline void pc_pace_byte(Pc& pc) { // inline: the loops call it once a dump byte
+    if (pc.baud != 0) pc_pace_byte_at_baud(pc);
+}
 
 // Sound the bell once: counted and handed to the front end.
 void pc_bell(Pc& pc);

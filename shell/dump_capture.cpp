@@ -58,8 +58,7 @@ void flush_capture(Glyphex& g) {
         capture_write_failed(g);
 }
 
-void show_lost_capture(Glyphex& g) {
-    if (g.run.capture_lost != 1) return;
+void draw_lost_capture(Glyphex& g) {
     g.run.capture_lost = 0;
     draw_status_line(g);
 }

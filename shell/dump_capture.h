@@ -16,8 +16,13 @@ void toggle_capture(Glyphex& g);
 // Hand what has been captured so far to the file, so that a crash of the program loses none
 // of it. The loops call it when a key poll is empty and no dump is running, and on leaving.
 void flush_capture(Glyphex& g);
+// The status line drawn again for a capture lost, and the loss forgotten.
+void draw_lost_capture(Glyphex& g);
 // A capture that went off because its file took no more shows as off on the status line.
-void show_lost_capture(Glyphex& g);
+// Inline: the loops ask once a step.
+inline void show_lost_capture(Glyphex& g) {
+    if (g.run.capture_lost == 1) draw_lost_capture(g);
+}
 // A key that an emulation loop keeps, compared over all 16 bits, and the command it runs.
 struct LoopCommand {
     KeyCode key;
