@@ -22,18 +22,13 @@ class ByteQueue {
     void push(const std::string& s) { push(s.data(), s.size()); }
     uint8_t pop() {
         uint8_t b = data_[head_++];
-        if (head_ == data_.size()) clear();
+        settle();
         return b;
     }
     // Drop the n oldest bytes.
     void drop(std::size_t n) {
         head_ += n < size() ? n : size();
-        if (head_ == data_.size())
-            clear();
-        else if (head_ > 65536 && head_ * 2 > data_.size()) {
-            data_.erase(data_.begin(), data_.begin() + std::ptrdiff_t(head_));
-            head_ = 0;
-        }
+        settle();
     }
     void clear() {
         data_.clear();
@@ -41,6 +36,16 @@ class ByteQueue {
     }
 
   private:
+    // Taken bytes are let go of once they are the larger half, so that a queue that is topped
+    // up while it is never empty keeps to the size of what it holds.
+    void settle() {
+        if (head_ == data_.size()) {
+            clear();
+        } else if (head_ >= 4096 && head_ * 2 >= data_.size()) {
+            data_.erase(data_.begin(), data_.begin() + std::ptrdiff_t(head_));
+            head_ = 0;
+        }
+    }
     std::vector<uint8_t> data_;
     std::size_t head_ = 0;
 };

@@ -70,6 +70,10 @@ int TestBbs::calls() {
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
 }
+std::chrono::steady_clock::time_point TestBbs::sent_at() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sent_at_;
+}
 int TestBbs::hang_ups() {
     std::lock_guard<std::mutex> lock(mutex_);
     return hang_ups_;
@@ -110,8 +114,17 @@ void TestBbs::serve() {
 void TestBbs::talk(int fd) {
     // Under telnet the screen follows the caller's answer about its terminal type (its name,
     // or a refusal), as a board that picks its screen by the terminal does; so a caller that
-    // has the screen has also had its negotiation heard.
+    // has the screen has also had its negotiation heard. With send_on_key it follows the
+    // caller's first byte instead.
     std::string screen;
+    auto send_screen = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_at_ = std::chrono::steady_clock::now();
+        }
+        send_all(fd, screen);
+        screen.clear();
+    };
     if (options_.telnet) {
         const uint8_t offers[] = {IAC, WILL, ECHO,   IAC, WILL, SGA,   IAC, WILL, BINARY,
                                   IAC, DO,   BINARY, IAC, DO,   TTYPE, IAC, DO,   NAWS};
@@ -121,7 +134,8 @@ void TestBbs::talk(int fd) {
             if (uint8_t(c) == IAC) screen += char(IAC);
         }
     } else {
-        send_all(fd, options_.screen);
+        screen = options_.screen;
+        if (!options_.send_on_key) send_screen();
     }
     enum { DATA, AFTER_IAC, OPTION, SUB, SUB_IAC } state = DATA;
     std::string command;
@@ -171,9 +185,9 @@ void TestBbs::talk(int fd) {
                     asked_type = true;
                     const uint8_t ask[] = {IAC, SB, TTYPE, 1, IAC, SE};
                     send_all(fd, std::string(reinterpret_cast<const char*>(ask), sizeof ask));
-                } else if (uint8_t(command[1]) == WONT && b == TTYPE && !screen.empty()) {
-                    send_all(fd, screen);
-                    screen.clear();
+                } else if (uint8_t(command[1]) == WONT && b == TTYPE && !screen.empty() &&
+                           !options_.send_on_key) {
+                    send_screen();
                 }
                 state = DATA;
                 break;
@@ -186,10 +200,8 @@ void TestBbs::talk(int fd) {
                 if (b == SE) {
                     heard += command;
                     state = DATA;
-                    if (uint8_t(command[2]) == TTYPE && !screen.empty()) {
-                        send_all(fd, screen);
-                        screen.clear();
-                    }
+                    if (uint8_t(command[2]) == TTYPE && !screen.empty() && !options_.send_on_key)
+                        send_screen();
                 } else {
                     state = SUB;
                 }
@@ -210,6 +222,7 @@ void TestBbs::talk(int fd) {
             commands_ += heard;
         }
         changed_.notify_all();
+        if (options_.send_on_key && !got.empty() && !screen.empty()) send_screen();
         if (options_.echo && !echo.empty()) send_all(fd, echo);
         if (drop) return;
     }

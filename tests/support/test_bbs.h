@@ -4,6 +4,7 @@
 // (its own plain reading of the protocol, not libtelnet's) and drops the line when it
 // receives the drop byte. It runs on a thread of its own and records what it heard.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -17,6 +18,7 @@ class TestBbs {
         std::string screen;  // sent on each call (0xFF doubled under telnet)
         int drop_byte = '#'; // receiving it hangs up; -1 never
         bool echo = true;
+        bool send_on_key = false; // the screen waits for the caller's first byte instead
     };
     explicit TestBbs(Options options);
     ~TestBbs();
@@ -27,6 +29,8 @@ class TestBbs {
     std::string commands();
     int calls();
     int hang_ups();
+    // When the screen began to go out (steady clock).
+    std::chrono::steady_clock::time_point sent_at();
     // Wait (at most seconds) until received() holds n bytes, or hang_ups() reaches n.
     bool wait_received(std::size_t n, int seconds = 20);
     bool wait_hang_ups(int n, int seconds = 20);
@@ -43,6 +47,7 @@ class TestBbs {
     std::condition_variable changed_;
     std::string received_, commands_;
     int calls_ = 0, hang_ups_ = 0;
+    std::chrono::steady_clock::time_point sent_at_{};
 };
 
 // A port on 127.0.0.1 that nothing listens on (bound, then closed again).
