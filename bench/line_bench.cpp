@@ -61,7 +61,8 @@ int run_measured(const TempDir& dir, const std::string& script,
         std::size_t at = text.find("VmHWM:");
         // Before its exec the child is still a copy of this program.
         bool exec_done = text.find("Name:\tglyphex") != std::string::npos;
-        if (exec_done && at != std::string::npos) peak_kib = std::max(peak_kib, std::stol(text.substr(at + 6)));
+        if (exec_done && at != std::string::npos)
+            peak_kib = std::max(peak_kib, std::stol(text.substr(at + 6)));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     err = read_file(err_path);
@@ -147,6 +148,53 @@ TEST(LineBaud, TerminalShows240BytesASecondInRealTime) {
     double rate = shown_rate(bbs, dir, bytes, [&] { t.keys({"g"}); });
     std::printf("terminal, --baud 2400: %.1f bytes a second\n", rate);
     EXPECT_NEAR(rate, BAUD_BYTES_A_SECOND, BAUD_BYTES_A_SECOND * BAUD_TOLERANCE);
+}
+
+double percent_of_a_processor(long ticks, double seconds) {
+    return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / seconds;
+}
+
+TEST(LineIdle, AConnectedWindowUsesUnderTwoPercentOfAProcessor) {
+    XServer server;
+    ASSERT_TRUE(server.ok()) << server.why();
+    TestBbs bbs({true, "hello", -1, true});
+    TempDir dir;
+    WindowSession w(server, dir, {},
+                    {"--line", "telnet://127.0.0.1:" + std::to_string(bbs.port())});
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    w.keys({"a", "F10", "x"});
+    ASSERT_TRUE(bbs.wait_received(1));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    long before = w.cpu_ticks();
+    auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    double percent = percent_of_a_processor(w.cpu_ticks() - before, seconds_since(start));
+    std::printf("window, idle on a telnet line: %.2f%% of one processor\n", percent);
+    EXPECT_LT(percent, 2.0);
+}
+
+TEST(LineIdle, AConnectedTerminalUsesUnderOnePercentOfAProcessor) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_FAIL() << "built without the terminal front end (libtermkey)";
+#endif
+    TestBbs bbs({true, "hello", -1, true});
+    TempDir dir;
+    Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(GLYPHEX_BINARY) +
+           " --frontend tty --line telnet://127.0.0.1:" + std::to_string(bbs.port()) +
+           "; sleep 60");
+    ASSERT_TRUE(t.started()) << t.why();
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.keys({"F10", "x"});
+    ASSERT_TRUE(bbs.wait_received(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    pid_t pid = t.glyphex_pid();
+    ASSERT_NE(pid, 0);
+    long before = cpu_ticks(pid);
+    auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    double percent = percent_of_a_processor(cpu_ticks(pid) - before, seconds_since(start));
+    std::printf("terminal, idle on a telnet line: %.2f%% of one processor\n", percent);
+    EXPECT_LT(percent, 1.0);
 }
 
 // 16 MiB of a board's screens: text rows with the line ends of the loop's screen, and 0xFF
