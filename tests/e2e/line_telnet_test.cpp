@@ -58,13 +58,16 @@ TEST(LineTelnet, AtasciiScreenShowsAsItsDumpAndKeysArriveAsAtasciiCodes) {
 }
 
 TEST(LineTelnet, NegotiatesBinaryAndNamesTheAtasciiTerminalAndItsSize) {
-    TestBbs bbs({true, "x", -1, false});
+    // The board answers the first key; the telnet options went out before it.
+    TestBbs bbs({true, "x", -1, false, true});
     E2eRun r;
     r.result = run_glyphex_script(
-        r.dir, std::string(ENTER_ATASCII) + "await 1\ntype q\nkey F10\nkey Alt-F10\n",
+        r.dir, std::string(ENTER_ATASCII) + "type q\nawait 1\nkey F10\nkey Alt-F10\n",
         {"--line", telnet_spec(bbs)});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
-    ASSERT_TRUE(bbs.wait_received(1));
+    // The program has ended: once the board has seen the line close, it has read everything.
+    ASSERT_TRUE(bbs.wait_hang_ups(1));
+    EXPECT_EQ(bbs.received(), "q");
     std::string c = bbs.commands();
     auto has = [&](std::initializer_list<int> bytes) {
         std::string s;
