@@ -102,7 +102,10 @@ XServer::XServer(int width, int height) {
         std::string fd = std::to_string(fds[1]);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+              "-nolisten", "tcp", "-noreset",
+              // No autorepeat: on a loaded machine a typed key's release can come late enough
+              // for the server to repeat it, and the test would type what it never sent.
+              "-ardelay", "600000", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
