@@ -1,6 +1,7 @@
 #include "frontends/tty_session.h"
 #include "fonts/utf8.h"
 #include "frontends/sdl_xlib.h"
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -46,8 +47,29 @@ Tmux::Tmux(const std::string& command, int width, int height) {
     if (!started_) why_ = "tmux did not start its server: " + r.err;
 }
 
+namespace {
+// Running and not a zombie waiting to be reaped.
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z' &&
+           line[paren + 2] != 'X';
+}
+} // namespace
+
 Tmux::~Tmux() {
-    if (!tmux_path().empty()) tmux({"kill-server"});
+    if (tmux_path().empty()) return;
+    // A program that outlives the hangup of its pane is killed, so that no test leaves one
+    // running behind it.
+    pid_t program = started_ ? glyphex_pid() : 0;
+    tmux({"kill-server"});
+    if (program <= 0) return;
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (alive(program) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    if (alive(program)) kill(program, SIGKILL);
 }
 
 ChildResult Tmux::tmux(std::vector<std::string> args) const {
