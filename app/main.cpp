@@ -245,6 +245,7 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
             std::string value = argv[++i];
             if (arg == "--load") {
+                if (value.empty()) return usage_error("--load needs a SCREENFILE[:N]");
                 load_spec = value;
             } else if (arg == "--translation") {
                 if (!parse_number(value, 0, 2, translation))

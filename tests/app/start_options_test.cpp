@@ -91,6 +91,7 @@ TEST(ViewFile, BadFilesAndOptionsAreRefused) {
         {{"--ascii"}, "go with a FILE"},
         {{"ok.atr", "--load", "s.dat"}, "do not go together"},
         {{"--load", "ok.atr"}, "not a screen file"},
+        {{"--load", ""}, "--load needs a SCREENFILE"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {GLYPHEX_BINARY, "--headless", "--script", "script.txt"};
