@@ -1,13 +1,17 @@
 // `glyphex render` of a 1 MiB ATASCII file to PNG and to GIF (a frame every 40 bytes, the
 // default), beside the headless route to the same picture (the menu's dump, then a snapshot).
 // Prints the times and exits non-zero when a bound is missed: the PNG may take at most 1.5
-// times the processor time of the headless run, the GIF at most 40 times that of the PNG.
+// times the processor time of the headless run; the GIF at most the headless run plus twice
+// what giflib alone takes to compress the frames it holds (the reference: the GIF is read back
+// and each of its frames encoded again, timed around giflib's calls only). Compression is most
+// of a GIF's cost, so the bound is on what GLYPHEX adds to it.
 //
 // Run by hand: build-dir/bench/render_command_bench
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gif_lib.h>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -46,6 +50,59 @@ bool run(const std::vector<std::string>& argv, const std::string& cwd, Timing& t
     if (cpu < t.cpu) t.cpu = cpu;
     if (wall < t.wall) t.wall = wall;
     return WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
+}
+
+double process_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The processor time giflib takes to encode again every frame of the GIF at `in` (with its
+// rectangle and the file's colour map) into `out`; -1 when the file cannot be read.
+double giflib_encode_seconds(const std::string& in, const std::string& out, int& frames) {
+    int code = 0;
+    GifFileType* src = DGifOpenFileName(in.c_str(), &code);
+    if (!src) return -1;
+    GifFileType* dst = EGifOpenFileName(out.c_str(), false, &code);
+    double spent = 0;
+    bool ok = dst != nullptr;
+    if (ok) {
+        double start = process_seconds();
+        ok = EGifPutScreenDesc(dst, src->SWidth, src->SHeight, src->SColorResolution, 0,
+                               src->SColorMap) != GIF_ERROR;
+        spent += process_seconds() - start;
+    }
+    std::vector<GifPixelType> pixels;
+    frames = 0;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    while (ok && DGifGetRecordType(src, &type) != GIF_ERROR && type != TERMINATE_RECORD_TYPE) {
+        if (type == EXTENSION_RECORD_TYPE) {
+            int ext_code = 0;
+            GifByteType* ext = nullptr;
+            ok = DGifGetExtension(src, &ext_code, &ext) != GIF_ERROR;
+            while (ok && ext) ok = DGifGetExtensionNext(src, &ext) != GIF_ERROR;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(src) == GIF_ERROR) break;
+        const GifImageDesc& d = src->Image;
+        pixels.resize(std::size_t(d.Width) * std::size_t(d.Height));
+        for (int y = 0; ok && y < d.Height; ++y)
+            ok = DGifGetLine(src, &pixels[std::size_t(y) * std::size_t(d.Width)], d.Width) !=
+                 GIF_ERROR;
+        double start = process_seconds();
+        ok = ok && EGifPutImageDesc(dst, d.Left, d.Top, d.Width, d.Height, false, nullptr) !=
+                       GIF_ERROR;
+        for (int y = 0; ok && y < d.Height; ++y)
+            ok = EGifPutLine(dst, &pixels[std::size_t(y) * std::size_t(d.Width)], d.Width) !=
+                 GIF_ERROR;
+        spent += process_seconds() - start;
+        ++frames;
+    }
+    DGifCloseFile(src, &code);
+    if (dst) EGifCloseFile(dst, &code);
+    return ok ? spent : -1;
 }
 
 // Lines of 0 to 39 drawable codes, normal and inverse, each ended by EOL: the screen fills
@@ -88,6 +145,12 @@ int main() {
     }
     ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif"}, dir, gif) && ok;
     if (!ok) std::fprintf(stderr, "render_command_bench: a run failed\n");
+    int frames = 0;
+    double giflib = giflib_encode_seconds(dir + "/r.gif", dir + "/again.gif", frames);
+    if (giflib < 0) {
+        std::fprintf(stderr, "render_command_bench: the GIF could not be read back\n");
+        ok = false;
+    }
     auto size = [&](const char* name) {
         std::error_code ec;
         return (unsigned long long)std::filesystem::file_size(dir + "/" + name, ec);
@@ -99,13 +162,16 @@ int main() {
     std::printf("  %-34s %8.2fs %8.2fs\n", "render to PNG", png.cpu, png.wall);
     std::printf("  %-34s %8.2fs %8.2fs  (%llu bytes)\n", "render to GIF, a frame / 40 bytes",
                 gif.cpu, gif.wall, size("r.gif"));
+    std::printf("  %-34s %8.2fs            (%d frames)\n", "giflib alone, the same frames", giflib,
+                frames);
     if (png.cpu > 1.5 * headless.cpu) {
         std::fprintf(stderr,
                      "render_command_bench: the PNG took over 1.5 times the headless run\n");
         ok = false;
     }
-    if (gif.cpu > 40 * png.cpu) {
-        std::fprintf(stderr, "render_command_bench: the GIF took over 40 times the PNG\n");
+    if (gif.cpu > headless.cpu + 2 * giflib) {
+        std::fprintf(stderr, "render_command_bench: the GIF took over the headless run and "
+                             "twice giflib's own time\n");
         ok = false;
     }
     std::error_code ec;
