@@ -92,8 +92,8 @@ double giflib_encode_seconds(const std::string& in, const std::string& out, int&
             ok = DGifGetLine(src, &pixels[std::size_t(y) * std::size_t(d.Width)], d.Width) !=
                  GIF_ERROR;
         double start = process_seconds();
-        ok = ok && EGifPutImageDesc(dst, d.Left, d.Top, d.Width, d.Height, false, nullptr) !=
-                       GIF_ERROR;
+        ok = ok &&
+             EGifPutImageDesc(dst, d.Left, d.Top, d.Width, d.Height, false, nullptr) != GIF_ERROR;
         for (int y = 0; ok && y < d.Height; ++y)
             ok = EGifPutLine(dst, &pixels[std::size_t(y) * std::size_t(d.Width)], d.Width) !=
                  GIF_ERROR;
