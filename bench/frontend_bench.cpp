@@ -73,8 +73,11 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
     std::vector<std::string> to_loop = {"key a d", "line dump.txt", "line 2", "key F10 Alt-F6"};
     auto headless_script = [&](bool with_dump) {
         std::vector<std::string> script = to_loop;
+        // Every poll counts towards idle, the dump's own: with the dump, its bytes' polls and
+        // 100 more; without it, only the 100, so that what is taken off the timed run is its
+        // start and its way to the loop, not 16 million polls of an idle loop.
         if (with_dump) script.push_back("key Alt-F5");
-        script.push_back("idle " + std::to_string(dump.size() + 100));
+        script.push_back("idle " + std::to_string(with_dump ? dump.size() + 100 : 100));
         return script;
     };
     Picture loop, final_picture;
