@@ -185,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
 
 // A dump of plain text plays in the terminal at least at 90% of its headless speed. Each side
 // is timed up to five times and its best run counts, so that other work on the machine does not
-// decide the result; timing stops once the best runs show the speed.
+// decide the result; timing stops once the best runs show the speed. Capture is on in both: the
+// capture file reaching the dump's size marks the end, as in the window's measure (a look at the
+// file every 2 ms, where reading the terminal's screen would take tmux's time and tens of
+// milliseconds); the screen is read once the time is taken, to see that the dump was shown.
 TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
 #ifndef GLYPHEX_HAVE_TTY
     GTEST_FAIL() << "built without the terminal front end (libtermkey)";
@@ -194,28 +197,38 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
     std::string text;
     uint32_t seed = 12345;
     const char* letters = "abcdefghijklmnopqrstuvwxyz ABCDEFGH0123456789";
-    // Long enough that the terminal's notice of the end mark (a look at the screen every 40 ms)
-    // is small beside the time the dump takes.
     constexpr int DUMP_CHARACTERS = 12000000;
     for (int i = 0; i < DUMP_CHARACTERS; ++i) {
         seed = seed * 1103515245u + 12345u;
         text += letters[(seed >> 16) % 45];
     }
-    write_file(dir.file("dump.txt"), text + "ENDMARK");
-    const std::string setup = "key a\nkey d\nline dump.txt\nline 0\nkey F10\n";
-    double headless = 1e9, terminal = 1e9;
-    for (int run = 0; run < 5 && !(run >= 2 && headless / terminal >= 0.9); ++run) {
-        write_file(dir.file("script.txt"), setup + "key Alt-F5\nidle " +
-                                               std::to_string(DUMP_CHARACTERS + 20) +
+    text += "ENDMARK";
+    write_file(dir.file("dump.txt"), text);
+    const std::string setup = "key a\nkey d\nline dump.txt\nline 0\nkey F10\nkey Alt-F6\n";
+    auto headless_run = [&](bool with_dump) {
+        // Every poll counts towards idle: the dump's bytes and 20 more, or the 20 alone.
+        std::remove(dir.file("capture.dat").c_str());
+        write_file(dir.file("script.txt"), setup + (with_dump ? "key Alt-F5\n" : "") + "idle " +
+                                               std::to_string(with_dump ? text.size() + 20 : 20) +
                                                "\nkey F10\nkey Alt-F10\n");
         auto start = std::chrono::steady_clock::now();
         ChildResult r =
             run_program({binary(), "--headless", "--script", "script.txt"}, "", dir.path);
-        headless = std::min(
-            headless,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto capture_complete = [&] {
+        struct stat st;
+        return stat(dir.file("capture.dat").c_str(), &st) == 0 &&
+               std::size_t(st.st_size) >= text.size();
+    };
+    double headless = 1e9, terminal = 1e9;
+    for (int run = 0; run < 5 && !(run >= 2 && headless / terminal >= 0.9); ++run) {
+        double start_up = headless_run(false);
+        headless = std::min(headless, headless_run(true) - start_up);
+        ASSERT_EQ(read_file(dir.file("capture.dat")), text);
 
+        std::remove(dir.file("capture.dat").c_str());
         Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
                " --frontend tty; sleep 60");
         ASSERT_TRUE(t.started()) << t.why();
@@ -224,23 +237,28 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         t.tmux({"send-keys", "-l", "dump.txt"});
         t.keys({"Enter", "0", "Enter", "F10"});
         ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
-        std::this_thread::sleep_for(200ms);
-        start = std::chrono::steady_clock::now();
+        t.keys({"M-F6"});
+        ASSERT_TRUE(t.wait_for([&] {
+            struct stat st;
+            return stat(dir.file("capture.dat").c_str(), &st) == 0;
+        }));
+        auto start = std::chrono::steady_clock::now();
         t.tmux({"send-keys", "M-F5"});
-        bool ended = false;
-        while (!ended && std::chrono::steady_clock::now() - start < 60s) {
-            std::this_thread::sleep_for(40ms);
-            for (const std::u32string& row : t.screen())
-                if (atari_row(row).find(U"ENDMARK") != std::u32string::npos) ended = true;
-        }
-        ASSERT_TRUE(ended) << "the dump did not end";
+        while (!capture_complete() && std::chrono::steady_clock::now() - start < 60s)
+            std::this_thread::sleep_for(2ms);
         terminal = std::min(
             terminal,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ASSERT_TRUE(capture_complete()) << "the dump did not end";
+        ASSERT_TRUE(t.wait_for([&] {
+            for (const std::u32string& row : t.screen())
+                if (atari_row(row).find(U"ENDMARK") != std::u32string::npos) return true;
+            return false;
+        })) << "the end of the dump is not shown";
     }
     EXPECT_GE(headless / terminal, 0.9)
         << "headless " << headless << " s, terminal " << terminal << " s";
-    std::printf("dump of %d bytes: headless %.2f s, terminal %.2f s (%.0f%%)\n",
-                DUMP_CHARACTERS + 7, headless, terminal, 100 * headless / terminal);
+    std::printf("dump of %zu bytes: headless %.2f s, terminal %.2f s (%.0f%%)\n", text.size(),
+                headless, terminal, 100 * headless / terminal);
 }
 } // namespace

@@ -25,6 +25,8 @@ constexpr int64_t MS = 1000000; // nanoseconds
 constexpr int64_t FRAME_NS = 1000 * MS / 60;
 constexpr int64_t INPUT_CHECK_NS = 4 * MS;
 constexpr int IDLE_WAIT_MS = 25;
+// A delay's running target further behind than this is not caught up with.
+constexpr int64_t DELAY_SLACK_NS = 50 * MS;
 constexpr unsigned BUSY_POLLS_PER_CLOCK_READ = 256;
 
 int64_t now_ns() {
@@ -71,12 +73,13 @@ class TtyFrontend : public Frontend {
     bool ok() const { return keys_.ok(); }
 
     void poll(Pc& pc, bool idle) override {
-        end_if_asked();
-        to_keyboard(pc);
         if (!idle) {
             // A busy program: a look at the keys and a picture now and then, never a wait. The
-            // clock is read every few polls only, as a dump polls once a byte.
+            // clock, the signals and the keys are looked at every few polls only, as a dump
+            // polls once a byte (keys arrive only when the input is read, below).
             if (++busy_polls_ % BUSY_POLLS_PER_CLOCK_READ != 0) return;
+            end_if_asked();
+            to_keyboard(pc);
             int64_t now = now_ns();
             if (now >= next_input_) {
                 next_input_ = now + INPUT_CHECK_NS;
@@ -87,6 +90,8 @@ class TtyFrontend : public Frontend {
             if (now >= next_frame_) refresh(pc, now, true);
             return;
         }
+        end_if_asked();
+        to_keyboard(pc);
         refresh(pc, now_ns());
         if (!keyboard_empty(pc)) return;
         end_if_input_ended(pc);
@@ -105,8 +110,14 @@ class TtyFrontend : public Frontend {
     }
 
     void delay(Pc& pc, uint32_t ms) override {
+        // Delays add up on a running target, so that many short ones (a line's pace) take
+        // their sum in all and the time a turn takes is not lost; a target long past starts
+        // afresh.
         pc.clock_ms += ms;
-        int64_t deadline = now_ns() + int64_t(ms) * MS;
+        int64_t start = now_ns();
+        if (delay_until_ < start - DELAY_SLACK_NS) delay_until_ = start;
+        delay_until_ += int64_t(ms) * MS;
+        int64_t deadline = delay_until_;
         for (;;) {
             end_if_asked();
             to_keyboard(pc);
@@ -168,6 +179,7 @@ class TtyFrontend : public Frontend {
     int64_t esc_deadline_ = 0;
     bool input_ended_ = false;
     unsigned busy_polls_ = 0;
+    int64_t delay_until_ = 0;
     // After a DOS command its output stays on the main screen until the next key.
     bool on_main_screen_ = false;
 };
