@@ -9,13 +9,15 @@
 //   font at the same cells, three glyphs a character, scrolling as the screen does.
 //
 // The programs run in turns, ROUNDS rounds; the figures are the medians of each one's
-// processor time (user and system) and wall-clock time. Both sides must end on the same
+// processor time (user and system) and wall-clock time, and the ratio that is held to its bound
+// is the median of the rounds' ratios (each of a run of glyphex and the reference's run next to
+// it, which share the machine's state of the moment). Both sides must end on the same
 // screen: the text of the VT100 rows, the frame buffer of the ATASCII text rows. Exits with
 // status 1 when the VT100 dump is not at least twice as fast as libvterm's screen layer, the
 // ATASCII dump not at least three times as fast as the per-pixel drawing (in processor time),
 // or a glyphex run's peak resident size is 16 MiB or more.
 //
-//   dump_play_bench [megabytes] [rounds]      (default 16 and 5)
+//   dump_play_bench [megabytes] [rounds]      (default 16 and 9)
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -211,8 +213,13 @@ std::string first_rows(const std::string& text, int rows) {
 
 bool report(const char* what, const Figures& ours, const Figures& theirs, const char* reference,
             double bound, std::size_t bytes) {
-    double cpu_ratio = median(theirs.cpu) / median(ours.cpu);
-    double wall_ratio = median(theirs.wall) / median(ours.wall);
+    std::vector<double> ratios, wall_ratios;
+    for (std::size_t i = 0; i < ours.cpu.size(); ++i) {
+        ratios.push_back(theirs.cpu[i] / ours.cpu[i]);
+        wall_ratios.push_back(theirs.wall[i] / ours.wall[i]);
+    }
+    double cpu_ratio = median(ratios);
+    double wall_ratio = median(wall_ratios);
     double rate = double(bytes) / median(ours.cpu) / 1e6;
     std::printf("%s: glyphex %.2f s (%.1f million bytes a second, wall %.2f s), %s %.2f s "
                 "(wall %.2f s): %.2fx as fast (wall %.2fx), bound %.1fx; peak %ld KiB\n",
@@ -234,7 +241,7 @@ bool report(const char* what, const Figures& ours, const Figures& theirs, const 
 
 int main(int argc, char** argv) {
     std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
     if (megabytes == 0 || rounds <= 0) fail("usage: dump_play_bench [megabytes] [rounds]");
     std::size_t size = (megabytes << 20) + 7;
 
