@@ -115,8 +115,7 @@ KeyCode key_code_for_scan(uint8_t scan) {
     return KEY_UNKNOWN;
 }
 
-KeyCode read_key(Glyphex& g) {
-    if (!bios_key_waiting(g.pc)) return KEY_NONE;
+KeyCode take_key(Glyphex& g) {
     BiosKey key = bios_take_key(g.pc);
     if (key.ch != 0) return key.ch;
     return key_code_for_scan(key.scan);

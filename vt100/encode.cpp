@@ -89,8 +89,14 @@ void send(Glyphex& g, Send how, uint8_t ch) {
 
 } // namespace
 
-void encode_key(Glyphex& g, KeyCode key) {
-    uint8_t k = uint8_t(key & 0xFF);
+// Every key of the table is one that encode_key sends here.
+static_assert([] {
+    for (const KeyEntry& e : KEY_TABLE)
+        if (!key_has_own_encoding(e.key)) return false;
+    return true;
+}());
+
+void encode_special_key(Glyphex& g, uint8_t k) {
     int i = KEY_INDEX[k];
     if (i < 0) {
         feed_byte(g, k);
@@ -101,13 +107,6 @@ void encode_key(Glyphex& g, KeyCode key) {
         send(g, e.application, e.application_char);
     else
         send(g, e.numeric, e.numeric_char);
-}
-
-void feed_byte(Glyphex& g, int16_t value) {
-    if (g.line.vt_to_line == 1)
-        serial_send(g.pc, uint8_t(value & 0xFF)); // a host is on the line: it gets the byte
-    else
-        vt_input(g, uint8_t(value & 0xFF));
 }
 
 void feed_number(Glyphex& g, int16_t value) {
