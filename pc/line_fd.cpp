@@ -185,6 +185,18 @@ TcpConnect::State TcpConnect::step() {
     return state_;
 }
 
+TcpConnect::Progress TcpConnect::step_into(FdStream& stream, bool& refused, std::string& why) {
+    State st = step();
+    if (st == Refused || st == Unreachable) {
+        refused = st == Refused;
+        why = why_;
+        return Failed;
+    }
+    if (st != Connected) return Waiting;
+    stream.reset(take_socket(), true);
+    return Made;
+}
+
 int TcpConnect::take_socket() {
     int s = socket_;
     socket_ = -1;

@@ -47,6 +47,11 @@ class TcpConnect {
     // Move on; Connected hands the socket over through take_socket().
     State step();
     int take_socket();
+    // A step for a back end that reads and writes the socket through stream: Failed (why
+    // says how, refused whether the host refused), Waiting, or Made once the socket has just
+    // gone to stream (as a socket: the stream's writes never raise SIGPIPE).
+    enum Progress { Failed, Waiting, Made };
+    Progress step_into(FdStream& stream, bool& refused, std::string& why);
     std::string why() const { return why_; }
     std::string where() const { return host_ + ":" + port_; }
     LineWait wait() const;

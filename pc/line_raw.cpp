@@ -12,14 +12,8 @@ class RawLine : public LineBackend {
 
     bool service(ByteQueue& in, std::size_t room, ByteQueue& out, std::string& why) override {
         if (!connected_) {
-            TcpConnect::State st = connect_.step();
-            if (st == TcpConnect::Refused || st == TcpConnect::Unreachable) {
-                refused_ = st == TcpConnect::Refused;
-                why = connect_.why();
-                return false;
-            }
-            if (st != TcpConnect::Connected) return true;
-            stream_.reset(connect_.take_socket(), true);
+            TcpConnect::Progress p = connect_.step_into(stream_, refused_, why);
+            if (p != TcpConnect::Made) return p == TcpConnect::Waiting;
             connected_ = true;
             notice_ = "connected to " + connect_.where();
         }

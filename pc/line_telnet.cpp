@@ -32,14 +32,8 @@ class TelnetLine : public LineBackend {
             return false;
         }
         if (!connected_) {
-            TcpConnect::State st = connect_.step();
-            if (st == TcpConnect::Refused || st == TcpConnect::Unreachable) {
-                refused_ = st == TcpConnect::Refused;
-                why = connect_.why();
-                return false;
-            }
-            if (st != TcpConnect::Connected) return true;
-            stream_.reset(connect_.take_socket(), true);
+            TcpConnect::Progress p = connect_.step_into(stream_, refused_, why);
+            if (p != TcpConnect::Made) return p == TcpConnect::Waiting;
             connected_ = true;
             notice_ = "connected to " + connect_.where() + " (telnet)";
             telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
