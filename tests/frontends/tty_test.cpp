@@ -682,7 +682,14 @@ TEST_P(TtyCaptureWayOut, LeavesTheCaptureComplete) {
     GTEST_SKIP() << "built without the terminal front end (libtermkey)";
 #endif
     TempDir dir;
-    Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
+    std::string env = "LANG=C.UTF-8";
+#ifdef GLYPHEX_SANITIZED
+    // LeakSanitizer's stop of the process at its exit can spin for ever in a program whose
+    // pane was closed under it (seen on loaded machines: its tracer never reports back); the
+    // leak check runs at the end of every other terminal test.
+    if (std::string(GetParam().name) == "ClosedPane") env += " ASAN_OPTIONS=detect_leaks=0";
+#endif
+    Tmux t(glyphex_command(dir, env));
     ASSERT_TRUE(t.started()) << t.why();
     std::string dump;
     start_slow_dump(t, dir, true, dump);
