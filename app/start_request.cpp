@@ -126,14 +126,14 @@ bool make_view_request(const std::string& file, bool ascii, int translation, lon
     return true;
 }
 
-bool make_load_request(const std::string& spec, StartRequest& out, std::string& error) {
-    std::string file = spec;
+bool make_load_request(const std::string& argument, StartRequest& out, std::string& error) {
+    std::string file = argument;
     long wanted = 0; // 0: the last screen
-    std::size_t colon = spec.rfind(':');
-    if (colon != std::string::npos && colon + 1 < spec.size()) {
+    std::size_t colon = argument.rfind(':');
+    if (colon != std::string::npos && colon + 1 < argument.size()) {
         long n = 0;
-        if (parse_number(spec.substr(colon + 1), 1, 1L << 30, n)) {
-            file = spec.substr(0, colon);
+        if (parse_number(argument.substr(colon + 1), 1, 1L << 30, n)) {
+            file = argument.substr(0, colon);
             wanted = n;
         }
     }

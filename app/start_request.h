@@ -11,7 +11,7 @@
 bool make_view_request(const std::string& file, bool ascii, int translation, long delay_ms,
                        StartRequest& out, std::string& error);
 // Load SPEC, "FILE" or "FILE:N": screen N (from 1; the last without :N) of a screen file.
-bool make_load_request(const std::string& spec, StartRequest& out, std::string& error);
+bool make_load_request(const std::string& argument, StartRequest& out, std::string& error);
 
 // The whole of a file of at most MAX_INPUT_BYTES (a FIFO that no program writes to and a
 // folder are refused); false with a message.

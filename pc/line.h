@@ -92,4 +92,4 @@ class LineBackend {
 // serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem. Opening never waits for the far
 // end: a connection that fails is reported by a later service. nullptr with a message when
 // the description is wrong or the device cannot be opened at all.
-std::unique_ptr<LineBackend> open_line(const std::string& spec, std::string& error);
+std::unique_ptr<LineBackend> open_line(const std::string& address, std::string& error);

@@ -40,35 +40,35 @@ std::unique_ptr<LineBackend> open_serial(const std::string& rest, std::string& e
 }
 } // namespace
 
-std::unique_ptr<LineBackend> open_line(const std::string& spec, std::string& error) {
+std::unique_ptr<LineBackend> open_line(const std::string& address, std::string& error) {
     std::string rest, host, port;
     std::unique_ptr<LineBackend> line;
-    if (starts_with(spec, "telnet://", rest)) {
+    if (starts_with(address, "telnet://", rest)) {
         if (!rest.empty() && rest.back() == '/') rest.pop_back();
         if (!split_host_port(rest, TELNET_PORT, host, port)) {
             error = "telnet://HOST[:PORT]: cannot read '" + rest + "'";
             return nullptr;
         }
         line = make_telnet_line(host, port);
-    } else if (starts_with(spec, "raw://", rest)) {
+    } else if (starts_with(address, "raw://", rest)) {
         if (!rest.empty() && rest.back() == '/') rest.pop_back();
         if (!split_host_port(rest, 0, host, port)) {
             error = "raw://HOST:PORT: cannot read '" + rest + "'";
             return nullptr;
         }
         line = make_raw_line(host, port);
-    } else if (starts_with(spec, "serial:", rest)) {
+    } else if (starts_with(address, "serial:", rest)) {
         line = open_serial(rest, error);
-    } else if (starts_with(spec, "exec:", rest)) {
+    } else if (starts_with(address, "exec:", rest)) {
         if (rest.empty()) {
             error = "exec: needs a command, as in exec:/usr/bin/vttest";
             return nullptr;
         }
         line = make_exec_line(rest);
-    } else if (spec == "modem") {
+    } else if (address == "modem") {
         line = make_modem_line();
     } else {
-        error = "unknown line '" + spec +
+        error = "unknown line '" + address +
                 "' (telnet://HOST[:PORT], raw://HOST:PORT, serial:/dev/DEVICE[,SPEED], "
                 "exec:COMMAND or modem)";
         return nullptr;

@@ -139,15 +139,15 @@ TEST(LoadScreen, PicksScreenNAndTheLastByDefault) {
     write_file(dir.file("s.dat"), record_of({row_of("first")}) +
                                       record_of({row_of("second" + cursor_cell)}) +
                                       record_of({row_of("third")}));
-    for (auto [spec, text] : {std::pair<const char*, std::string>{"s.dat:1", "first"},
-                              {"s.dat:2", "second" + cursor_cell},
-                              {"s.dat", "third"}}) {
+    for (auto [argument, text] : {std::pair<const char*, std::string>{"s.dat:1", "first"},
+                                  {"s.dat:2", "second" + cursor_cell},
+                                  {"s.dat", "third"}}) {
         ChildResult r =
-            run_with(dir, "key F3\nsnapshot vram v\nkey F10\nkey Alt-F10\n", {"--load", spec});
+            run_with(dir, "key F3\nsnapshot vram v\nkey F10\nkey Alt-F10\n", {"--load", argument});
         ASSERT_EQ(r.status, 0) << r.err;
         auto rows = atascii_rows(read_file(dir.file("v")));
         ASSERT_EQ(rows.size(), 25u);
-        EXPECT_EQ(rows[0], row_of(text)) << spec;
+        EXPECT_EQ(rows[0], row_of(text)) << argument;
     }
     ChildResult r = run_with(dir, "key Alt-F10\n", {"--load", "s.dat:4"});
     EXPECT_EQ(r.status, 2);

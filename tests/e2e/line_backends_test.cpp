@@ -133,7 +133,7 @@ TEST(LineSerial, ADeviceIsSetUpAndCarriesBytesBothWaysUntilItGoesAway) {
 
 TEST(LineSerial, AWrongDescriptionStopsTheProgramWithAMessage) {
     struct Case {
-        std::string spec, message;
+        std::string address, message;
     };
     const Case cases[] = {
         {"serial:/dev/glyphex-no-such-device,9600", "cannot open /dev/glyphex-no-such-device"},
@@ -146,10 +146,10 @@ TEST(LineSerial, AWrongDescriptionStopsTheProgramWithAMessage) {
     };
     for (const Case& c : cases) {
         E2eRun r;
-        r.result = run_glyphex_script(r.dir, "key Alt-F10\n", {"--line", c.spec});
-        EXPECT_EQ(r.result.status, 2) << c.spec;
+        r.result = run_glyphex_script(r.dir, "key Alt-F10\n", {"--line", c.address});
+        EXPECT_EQ(r.result.status, 2) << c.address;
         EXPECT_NE(r.result.err.find(c.message), std::string::npos)
-            << c.spec << ": " << r.result.err;
+            << c.address << ": " << r.result.err;
     }
 }
 
