@@ -134,9 +134,14 @@ std::string screen_html(const ScreenText& s, const std::string& title) {
         std::string open;
         for (int c = 0; c < s.columns; ++c) {
             const ScreenCharacter& cell = s.at(r, c);
-            std::string cls = "f" + std::to_string(index_of(cell.fg)) + " b" +
-                              std::to_string(index_of(cell.bg)) + (cell.inverse ? " inv" : "") +
-                              (cell.blink ? " blink" : "");
+            // Appended piece by piece: g++ 12 warns falsely of overlapping copies (-Wrestrict)
+            // in "literal" + std::string at -O3.
+            std::string cls = "f";
+            cls += std::to_string(index_of(cell.fg));
+            cls += " b";
+            cls += std::to_string(index_of(cell.bg));
+            if (cell.inverse) cls += " inv";
+            if (cell.blink) cls += " blink";
             if (cls != open) {
                 if (!open.empty()) body += "</span>";
                 body += "<span class=\"" + cls + "\">";

@@ -87,11 +87,11 @@ TEST(LineRealTelnetServer, VttestGetsItsAnswerAndDrawsTheCursorMovementScreen) {
     }
     ASSERT_GE(rows.size(), 24u) << screen;
     EXPECT_EQ(rows[0], std::string(80, '*'));
-    EXPECT_EQ(rows[1], "*" + std::string(78, '+') + "*");
-    EXPECT_EQ(rows[8], "*+        " + std::string(60, 'E') + "        +*");
+    EXPECT_EQ(rows[1], std::string("*") + std::string(78, '+') + "*");
+    EXPECT_EQ(rows[8], std::string("*+        ") + std::string(60, 'E') + "        +*");
     EXPECT_EQ(rows[10],
               "*+        E The screen should be cleared,  and have an unbroken bor- E        +*");
-    EXPECT_EQ(rows[15], "*+        " + std::string(60, 'E') + "        +*");
-    EXPECT_EQ(rows[22], "*" + std::string(78, '+') + "*");
+    EXPECT_EQ(rows[15], std::string("*+        ") + std::string(60, 'E') + "        +*");
+    EXPECT_EQ(rows[22], std::string("*") + std::string(78, '+') + "*");
     EXPECT_EQ(rows[23], std::string(80, '*'));
 }
