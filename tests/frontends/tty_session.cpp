@@ -49,13 +49,14 @@ Tmux::Tmux(const std::string& command, int width, int height) {
 
 namespace {
 // Running and not a zombie waiting to be reaped.
+// A glyphex process that has not ended (a zombie has).
 bool alive(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return false;
     std::size_t paren = line.rfind(')');
-    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z' &&
-           line[paren + 2] != 'X';
+    return line.rfind(std::to_string(pid) + " (glyphex)", 0) == 0 && paren + 2 < line.size() &&
+           line[paren + 2] != 'Z' && line[paren + 2] != 'X';
 }
 } // namespace
 
@@ -63,7 +64,9 @@ Tmux::~Tmux() {
     if (tmux_path().empty()) return;
     // A program that outlives the hangup of its pane is killed, so that no test leaves one
     // running behind it.
+    // (The pane may be gone already: then the program it ran last.)
     pid_t program = started_ ? glyphex_pid() : 0;
+    if (program <= 0) program = last_program_;
     tmux({"kill-server"});
     if (program <= 0) return;
     auto end = std::chrono::steady_clock::now() + 10s;
@@ -140,6 +143,7 @@ pid_t Tmux::glyphex_pid() const {
     std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
     pid_t pid = 0;
     children >> pid;
+    if (pid > 0) last_program_ = pid;
     return pid;
 }
 

@@ -48,6 +48,7 @@ class Tmux {
     std::string socket_;
     std::string why_;
     bool started_ = false;
+    mutable pid_t last_program_ = 0; // the program the pane last ran, for the clean-up
 };
 
 // The pane command: glyphex in a temporary folder with the environment given, and the
