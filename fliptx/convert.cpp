@@ -1,5 +1,6 @@
 #include "fliptx/convert.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -58,24 +59,31 @@ size_t convert_block(const Conversion& c, const uint8_t* in, size_t n, uint8_t* 
 
     // Every byte but the one value that changes the length maps to one byte. Eight bytes at a
     // time are tested for that value at once; eight without it go straight through the table.
+    // Eight bytes at a time: all eight are translated and stored; where the special value
+    // stands among them, the output keeps the bytes before it and the special's own
+    // translation (one byte, two, or none), and the next step starts just after it. The lowest
+    // byte that the zero-byte test flags is always a real zero, so the first special is exact.
+    static_assert(std::endian::native == std::endian::little, "the word's low byte comes first");
     constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-    const uint64_t pattern = ONES * uint8_t(c.special);
+    const uint8_t special = uint8_t(c.special);
+    const uint64_t pattern = ONES * special;
+    const size_t special_count = count[special];
     size_t i = 0, o = 0;
-    for (; i + 8 <= n; i += 8) {
+    while (i + 8 <= n) {
         uint64_t word;
         memcpy(&word, in + i, sizeof word);
+        for (size_t k = 0; k < 8; ++k) out[o + k] = first[in[i + k]];
         const uint64_t x = word ^ pattern; // a zero byte where the special value stands
-        if (((x - ONES) & ~x & HIGHS) == 0) {
-            for (size_t k = 0; k < 8; ++k) out[o + k] = first[in[i + k]];
+        const uint64_t zeros = (x - ONES) & ~x & HIGHS;
+        if (zeros == 0) {
+            i += 8;
             o += 8;
             continue;
         }
-        for (size_t k = 0; k < 8; ++k) {
-            const uint8_t b = in[i + k];
-            out[o] = first[b];
-            out[o + 1] = second;
-            o += count[b];
-        }
+        const size_t k = size_t(std::countr_zero(zeros)) / 8; // the first in memory order
+        out[o + k + 1] = second;
+        o += k + special_count;
+        i += k + 1;
     }
     for (; i < n; ++i) {
         const uint8_t b = in[i];

@@ -58,6 +58,22 @@ TEST(FliptxConversion, EveryByteValueInEveryChoice) {
     }
 }
 
+// Line ends packed densely and at every offset of the converter's eight-byte steps: runs of
+// them, single ones, and random bytes between, in a length that is no multiple of eight.
+TEST(FliptxConversion, DenseLineEndsAtEveryOffset) {
+    std::mt19937 random(1200);
+    const char ends[] = {'\x9B', '\x0D', '\x0A'};
+    std::string in;
+    while (in.size() < 100003) {
+        if (random() % 4 == 0)
+            in.append(random() % 3 + 1, ends[random() % 3]);
+        else
+            in += char(random());
+    }
+    for (const Choice& c : CHOICES)
+        EXPECT_EQ(convert_by_command_line(c, in), expected(c, in)) << c.name;
+}
+
 TEST(FliptxConversion, EdgeCases) {
     struct Case {
         int choice; // index into CHOICES
