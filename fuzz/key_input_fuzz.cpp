@@ -40,8 +40,14 @@ Decoded decode(const std::string& bytes, bool utf8, bool alt_utf8, const char* t
     return d;
 }
 
-std::string without(std::string s, const std::string& marker) {
-    for (std::size_t at; (at = s.find(marker)) != std::string::npos;) s.erase(at, marker.size());
+// s with no marker left in it: taking one out can join the bytes around it into another.
+std::string without(std::string s, const std::vector<std::string>& markers) {
+    for (bool found = true; found;) {
+        found = false;
+        for (const std::string& marker : markers)
+            for (std::size_t at; (at = s.find(marker)) != std::string::npos; found = true)
+                s.erase(at, marker.size());
+    }
     return s;
 }
 } // namespace
@@ -66,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // bytes the keys they give alone.
     if (utf8) {
         const std::string start = "\x1b[200~", end = "\x1b[201~";
-        std::string typed = without(without(bytes.substr(0, bytes.size() / 2), start), end);
-        std::string text = without(bytes.substr(bytes.size() / 2), end);
+        std::string typed = without(bytes.substr(0, bytes.size() / 2), {start, end});
+        std::string text = without(bytes.substr(bytes.size() / 2), {end});
         if (text.find(start) == std::string::npos) {
             Decoded alone = decode(typed, utf8, alt_utf8, term, "");
             Decoded both = decode(typed + start + text + end, utf8, alt_utf8, term, cuts);

@@ -45,6 +45,38 @@ std::string PasteSplitter::take_held() {
     return h;
 }
 
+void SequenceGuard::pass_held(std::string& out) {
+    if (alt_) out += '\x1b';
+    out += held_;
+    held_.clear();
+    alt_ = false;
+}
+
+void SequenceGuard::drop_held(const std::string& out) {
+    held_.clear();
+    alt_ = false;
+    drops_.push_back(out.size());
+}
+
+std::vector<std::size_t> SequenceGuard::take_drops() {
+    std::vector<std::size_t> d;
+    d.swap(drops_);
+    return d;
+}
+
+bool SequenceGuard::modified_key_complete() const {
+    // The parameters of the held ESC [ ..., cut at ';'.
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 2; i < held_.size(); ++i) {
+        if (held_[i] == ';')
+            fields.emplace_back();
+        else
+            fields.back() += held_[i];
+    }
+    if (fields[0] != "27") return true; // not that form
+    return fields.size() >= 3 && !fields[1].empty() && !fields[2].empty();
+}
+
 void SequenceGuard::take(unsigned char b, std::string& out) {
     if (held_.empty()) {
         if (b == 0x1B)
@@ -59,10 +91,17 @@ void SequenceGuard::take(unsigned char b, std::string& out) {
             bad_ = false;
             return;
         }
+        if (b == 0x1B) {
+            // ESC ESC: Alt and whatever the second ESC begins. The first is held with it, so
+            // that it goes or is dropped with it and never joins the bytes after a dropped
+            // sequence into a new one.
+            if (alt_) out += '\x1b';
+            alt_ = true;
+            return;
+        }
         // ESC and a key (Alt and that key), or ESC O and the rest of a keypad key: the decoder
         // reads those itself.
-        out += held_;
-        held_.clear();
+        pass_held(out);
         take(b, out);
         return;
     }
@@ -72,8 +111,7 @@ void SequenceGuard::take(unsigned char b, std::string& out) {
     }
     if (held_.size() == 3 && held_[2] == '[') {
         // The letter of ESC [ [, or ESC [ [ alone: a sequence that ends in its own final byte.
-        out += held_;
-        held_.clear();
+        pass_held(out);
         if (b >= 0x40 && b <= 0x7E)
             out += char(b);
         else
@@ -94,19 +132,24 @@ void SequenceGuard::take(unsigned char b, std::string& out) {
         // libtermkey would read parameters that are not there.
         if (held_.size() == 2 && !std::strchr("ABCDEFHPQRSZ", b)) bad_ = true;
         if (b == '~' && held_.size() > 2 && (held_[2] < '0' || held_[2] > '9')) bad_ = true;
-        if (!bad_) out += held_ + char(b);
-        held_.clear();
+        // CSI 27 ; modifiers ; code ~ is xterm's form of a modified key: libtermkey reads the
+        // two numbers after 27 whether or not they came, so both must be there.
+        if (b == '~' && !modified_key_complete()) bad_ = true;
+        if (bad_) {
+            drop_held(out);
+        } else {
+            held_ += char(b);
+            pass_held(out);
+        }
         return;
     } else {
         // A byte that has no place in a control sequence: the sequence is dropped and the
         // byte read afresh.
-        held_.clear();
+        drop_held(out);
         take(b, out);
         return;
     }
-    if (held_.size() > LONGEST_SEQUENCE) {
-        held_.clear();
-    }
+    if (held_.size() > LONGEST_SEQUENCE) drop_held(out);
 }
 
 void SequenceGuard::filter(const std::string& in, std::string& out) {
@@ -115,7 +158,9 @@ void SequenceGuard::filter(const std::string& in, std::string& out) {
 
 void SequenceGuard::flush(std::string& out) {
     // ESC alone, or ESC [ with parameters only: Alt-[ and the keys after it.
-    if (!bad_) out += held_;
-    held_.clear();
+    if (!bad_)
+        pass_held(out);
+    else
+        drop_held(out);
     bad_ = false;
 }

@@ -38,9 +38,21 @@ class SequenceGuard {
     // sequence the decoder can take.
     void flush(std::string& out);
     bool holding() const { return !held_.empty(); }
+    // Where in the output of the calls since the last take a sequence was dropped (offsets
+    // into each call's out, in order). What came before a drop is complete: a decoder that
+    // waited to join it with what follows would join it with the bytes after the drop.
+    std::vector<std::size_t> take_drops();
 
   private:
     void take(unsigned char b, std::string& out);
-    std::string held_; // ESC, or ESC [ and what followed
-    bool bad_ = false; // the held control sequence cannot be passed on
+    // The held ESC [ 27 ... has both numbers after 27 (or is no ESC [ 27 at all).
+    bool modified_key_complete() const;
+    // Passes on what is held, after the ESC before it (Alt) when there is one.
+    void pass_held(std::string& out);
+    // Drops what is held, and the ESC before it, noting where in out.
+    void drop_held(const std::string& out);
+    std::string held_;               // ESC, or ESC [ and what followed
+    bool bad_ = false;               // the held control sequence cannot be passed on
+    bool alt_ = false;               // an ESC came before the held one: Alt and what is held
+    std::vector<std::size_t> drops_; // where in out sequences were dropped, for take_drops
 };

@@ -48,8 +48,11 @@ constexpr SymKey SYM_KEYS[] = {
 
 std::optional<PcNamedKey> named_key(const TermKeyKey& k) {
     if (k.type == TERMKEY_TYPE_KEYSYM) {
+        // Read as a number: a value that libtermkey left unset is no valid TermKeySym.
+        int sym = 0;
+        std::memcpy(&sym, &k.code.sym, sizeof sym);
         for (const SymKey& s : SYM_KEYS)
-            if (s.sym == k.code.sym) return s.key;
+            if (int(s.sym) == sym) return s.key;
     }
     return std::nullopt;
 }
@@ -119,7 +122,9 @@ void KeyInput::feed(const char* data, std::size_t size) {
     splitter_.split(std::string(data, size), pieces);
     for (const PasteSplitter::Piece& p : pieces) {
         if (p.pasted) {
-            if (!pasting_) end_typing();
+            // What was typed before the paste is complete. (What the splitter holds, the start
+            // of a marker at the end of the read, comes after the pieces and is not typed here.)
+            if (!pasting_) finish_typed();
             pasting_ = true;
             pasted_bytes(p.bytes, p.ends_paste);
             if (p.ends_paste) pasting_ = false;
@@ -128,7 +133,7 @@ void KeyInput::feed(const char* data, std::size_t size) {
         }
     }
     if (splitter_.in_paste() && !pasting_) {
-        end_typing();
+        finish_typed();
         pasting_ = true;
     }
     if (!partial_.empty() || guard_.holding() || splitter_.holding()) waiting_ = true;
@@ -170,8 +175,20 @@ void KeyInput::typed_bytes(const std::string& data) {
     }
     std::string guarded;
     guard_.filter(in, guarded);
-    push(guarded);
+    push_guarded(guarded);
     collect(false);
+}
+
+void KeyInput::push_guarded(const std::string& guarded) {
+    std::size_t at = 0;
+    for (std::size_t drop : guard_.take_drops()) {
+        // What came before a dropped sequence is decoded as it stands, so that it never joins
+        // the bytes after the drop (and the keys do not depend on how the reads were cut).
+        push(guarded.substr(at, drop - at));
+        collect(true);
+        at = drop;
+    }
+    push(guarded.substr(at));
 }
 
 void KeyInput::pasted_bytes(const std::string& bytes, bool ends) {
@@ -210,12 +227,6 @@ void KeyInput::pasted_bytes(const std::string& bytes, bool ends) {
     if (ends) paste_text_.clear();
 }
 
-void KeyInput::end_typing() {
-    std::string rest = splitter_.take_held();
-    if (!rest.empty()) typed_bytes(rest);
-    force();
-}
-
 void KeyInput::push(const std::string& bytes) {
     // libtermkey takes what fits in its buffer: the keys decoded make room for the rest.
     std::size_t done = 0;
@@ -231,6 +242,10 @@ void KeyInput::push(const std::string& bytes) {
 void KeyInput::force() {
     std::string rest = splitter_.take_held();
     if (!rest.empty()) typed_bytes(rest);
+    finish_typed();
+}
+
+void KeyInput::finish_typed() {
     if (!partial_.empty()) {
         // The rest never came: those were keys typed with Meta.
         std::string in;
@@ -241,11 +256,11 @@ void KeyInput::force() {
         partial_.clear();
         std::string guarded;
         guard_.filter(in, guarded);
-        push(guarded);
+        push_guarded(guarded);
     }
     std::string held;
     guard_.flush(held);
-    push(held);
+    push_guarded(held);
     collect(true);
 }
 

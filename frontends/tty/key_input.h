@@ -47,9 +47,12 @@ class KeyInput {
   private:
     void typed_bytes(const std::string& bytes);
     void pasted_bytes(const std::string& bytes, bool ends);
-    // Everything typed before a paste is taken as it stands.
-    void end_typing();
+    // The typed bytes held back (a character cut off, an ESC, a sequence) decoded as they are:
+    // everything typed before a paste, or at the end of the wait.
+    void finish_typed();
     void push(const std::string& bytes);
+    // Push what the guard passed on, decoding what came before each sequence it dropped.
+    void push_guarded(const std::string& guarded);
     void collect(bool forced);
     void translate(const void* key);
     void deliver(std::optional<PcKey> key);

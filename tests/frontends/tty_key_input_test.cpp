@@ -1,0 +1,66 @@
+// The terminal's input decoder on byte streams that once gave other keys when the reads were
+// cut otherwise, or that made libtermkey read numbers that were not sent: the keys are the same
+// whether the bytes come in one read or one byte a read.
+#include <gtest/gtest.h>
+#ifdef GLYPHEX_HAVE_TTY
+#include "frontends/tty/key_input.h"
+#include <string>
+#include <vector>
+
+namespace {
+struct Decoded {
+    std::vector<int> typed; // ch << 8 | scan
+    std::string pasted;
+    bool operator==(const Decoded&) const = default;
+};
+
+Decoded decode(const std::string& bytes, const char* term, bool utf8, bool byte_by_byte) {
+    KeyInput in(term, utf8, false);
+    if (byte_by_byte)
+        for (char c : bytes) in.feed(&c, 1);
+    else
+        in.feed(bytes.data(), bytes.size());
+    in.force();
+    Decoded d;
+    for (const InputKey& k : in.keys) {
+        if (k.pasted)
+            d.pasted += k.text;
+        else
+            d.typed.push_back(k.key.ch << 8 | k.key.scan);
+    }
+    return d;
+}
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    const char* term;
+    std::string typed_text; // the characters the keys type, when known ("" for no check)
+};
+
+TEST(TtyKeyInput, KeysDoNotDependOnHowTheReadsWereCut) {
+    const Case cases[] = {
+        // Alt and a report that is dropped: the Alt goes with it, the text after stays text.
+        {"ESC before a dropped sequence", "\x1b\x1b[I[!5~", "linux", "[!5~"},
+        // What is typed after an empty paste comes after it, in order.
+        {"an empty paste, then keys", std::string("\x1b[200~\x1b[201~x\x1b", 14), "xterm", ""},
+        // xterm's modified-key form without its numbers is no key.
+        {"CSI 27 ~ without its numbers", "\x1b\x1b[27~tone", "linux", "tone"},
+        {"CSI 27 ; 7 ; ~ without the code", "a\x1b[27;7;;~b", "xterm", "ab"},
+        // A sequence that is dropped ends the one before it, which never joins what follows.
+        {"ESC [ [ before a dropped sequence", "\x1b[[\x1b[cA", "linux", ""},
+        {"a report between two keys", "q\x1b[?1;2cw", "xterm", "qw"},
+    };
+    for (const Case& c : cases) {
+        for (bool utf8 : {false, true}) {
+            Decoded whole = decode(c.bytes, c.term, utf8, false);
+            EXPECT_EQ(decode(c.bytes, c.term, utf8, true), whole) << c.what;
+            if (*c.typed_text.c_str() == 0) continue;
+            std::string text;
+            for (int k : whole.typed) text += char(k >> 8);
+            EXPECT_EQ(text, c.typed_text) << c.what;
+        }
+    }
+}
+} // namespace
+#endif
