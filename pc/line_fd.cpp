@@ -197,6 +197,11 @@ TcpConnect::Progress TcpConnect::step_into(FdStream& stream, bool& refused, std:
     return Made;
 }
 
+std::string TcpConnect::ended_why(FdStream::Result r) const {
+    if (r == FdStream::Ended) return "the host " + where() + " has closed the line";
+    return "the line to " + where() + " has dropped (" + std::strerror(errno) + ")";
+}
+
 int TcpConnect::take_socket() {
     int s = socket_;
     socket_ = -1;

@@ -54,6 +54,8 @@ class TcpConnect {
     Progress step_into(FdStream& stream, bool& refused, std::string& why);
     std::string why() const { return why_; }
     std::string where() const { return host_ + ":" + port_; }
+    // Why a connected line ended, from the stream's result (Failed: errno says how).
+    std::string ended_why(FdStream::Result r) const;
     LineWait wait() const;
 
   private:

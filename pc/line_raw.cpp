@@ -20,9 +20,7 @@ class RawLine : public LineBackend {
         FdStream::Result w = stream_.write(out);
         FdStream::Result r = w == FdStream::Open ? stream_.read(in, room) : w;
         if (r == FdStream::Open) return true;
-        why = r == FdStream::Ended ? "the host " + connect_.where() + " has closed the line"
-                                   : "the line to " + connect_.where() + " has dropped (" +
-                                         std::strerror(errno) + ")";
+        why = connect_.ended_why(r);
         return false;
     }
 

@@ -72,9 +72,7 @@ class TelnetLine : public LineBackend {
             return false;
         }
         if (r == FdStream::Open) return true;
-        why = r == FdStream::Ended ? "the host " + connect_.where() + " has closed the line"
-                                   : "the line to " + connect_.where() + " has dropped (" +
-                                         std::strerror(errno) + ")";
+        why = connect_.ended_why(r);
         return false;
     }
 
