@@ -67,9 +67,16 @@ soak: deps $(BUILD)/CMakeCache.txt
 # fails when one is not met.
 bench: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
-	@status=0; for b in $(BUILD)/bench/*_bench; do \
-	  echo "== $$b"; $$b || status=1; \
-	done; exit $$status
+	@logs=$$(mktemp -d); failed=""; for b in $(BUILD)/bench/*_bench; do \
+	  n=$$(basename $$b); echo "== $$b"; \
+	  { $$b; echo $$? > $$logs/$$n.rc; } 2>&1 | tee $$logs/$$n; \
+	  [ "$$(cat $$logs/$$n.rc)" = 0 ] || failed="$$failed $$n"; \
+	done; \
+	for n in $$failed; do echo "== $$n missed a bound; the end of its output:"; \
+	  grep -v '^\[ *\(RUN\|OK\) *\]' $$logs/$$n | tail -n 20; done; \
+	rm -rf $$logs; \
+	if [ -n "$$failed" ]; then echo "benchmarks that missed a bound:$$failed"; exit 1; fi; \
+	echo "every benchmark within its bounds"
 
 # Every fuzz target for FUZZ_SECONDS seconds each under the sanitizers; fails on a finding.
 fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
