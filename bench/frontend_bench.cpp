@@ -25,6 +25,18 @@ std::string binary() {
     return GLYPHEX_BINARY;
 }
 
+// One processor shared by a headless run and a front end, both started together: the one that
+// ended first had half of it all along, the other half of it until then and all of it after.
+// Gives the front end's speed as a share of the headless speed, each as it would be alone.
+double speed_alone(double headless_wall, double front_end_wall) {
+    double headless = headless_wall / 2, front_end = front_end_wall - headless;
+    if (front_end_wall < headless_wall) {
+        front_end = front_end_wall / 2;
+        headless = headless_wall - front_end;
+    }
+    return headless / front_end;
+}
+
 // One private X server for the window's measures.
 class SdlWindow : public XServerSuite {};
 
@@ -129,16 +141,19 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
         ASSERT_EQ(read_file(ref.file("capture.dat")), dump);
         ASSERT_GT(h, 0.5) << "the dump is too short to measure";
         EXPECT_EQ(w.wait_for_picture(final_picture), "");
-        std::printf("round %d: headless %.2f s, window %.2f s\n", round + 1, h, wt);
-        if (h / wt > best) {
-            best = h / wt;
+        const double speed = speed_alone(h, wt);
+        std::printf("round %d: headless %.2f s, window %.2f s, shared: %.0f%% alone\n", round + 1,
+                    h, wt, 100 * speed);
+        if (speed > best) {
+            best = speed;
             headless = h;
             window = wt;
         }
     }
     RecordProperty("window_speed_ratio", std::to_string(best));
-    std::printf("dump of %zu bytes: headless %.2f s, window %.2f s (%.0f%%)\n", dump.size(),
-                headless, window, 100 * best);
+    std::printf("dump of %zu bytes: headless %.2f s, window %.2f s on one processor: %.0f%% of "
+                "the headless speed\n",
+                dump.size(), headless, window, 100 * best);
     EXPECT_GE(best, 0.9);
 }
 
@@ -165,7 +180,7 @@ TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
     ASSERT_NE(pid, 0);
     auto start = std::chrono::steady_clock::now();
     long before = cpu_ticks(pid);
-    std::this_thread::sleep_for(4s);
+    std::this_thread::sleep_for(8s); // a clock tick of processor time is 0.125 % of it
     long used = cpu_ticks(pid) - before;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -183,17 +198,19 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
                              return std::string(info.param.name);
                          });
 
-// A dump of plain text plays in the terminal at least at 90% of its headless speed. Each side
-// is timed up to five times and its best run counts, so that other work on the machine does not
-// decide the result; timing stops once the best runs show the speed. Capture is on in both: the
-// capture file reaching the dump's size marks the end, as in the window's measure (a look at the
-// file every 2 ms, where reading the terminal's screen would take tmux's time and tens of
-// milliseconds); the screen is read once the time is taken, to see that the dump was shown.
+// A dump of plain text plays in the terminal at least at 90% of its headless speed. As in the
+// window's measure, the terminal's glyphex and a headless run play the dump at the same time on
+// the same processor, so that they share it fairly and whatever else the machine is doing slows
+// both alike (tmux, which draws what the terminal's glyphex writes, runs where it likes); the
+// best of up to four rounds counts. Capture is on in both: the capture file reaching the dump's
+// size marks the end (a look at the file every 2 ms, where reading the terminal's screen would
+// take tmux's time and tens of milliseconds); the screen is read once the time is taken, to see
+// that the dump was shown.
 TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
 #ifndef GLYPHEX_HAVE_TTY
     GTEST_FAIL() << "built without the terminal front end (libtermkey)";
 #endif
-    TempDir dir;
+    TempDir dir, ref;
     std::string text;
     uint32_t seed = 12345;
     const char* letters = "abcdefghijklmnopqrstuvwxyz ABCDEFGH0123456789";
@@ -204,16 +221,17 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
     }
     text += "ENDMARK";
     write_file(dir.file("dump.txt"), text);
+    write_file(ref.file("dump.txt"), text);
     const std::string setup = "key a\nkey d\nline dump.txt\nline 0\nkey F10\nkey Alt-F6\n";
     auto headless_run = [&](bool with_dump) {
         // Every poll counts towards idle: the dump's bytes and 20 more, or the 20 alone.
-        std::remove(dir.file("capture.dat").c_str());
-        write_file(dir.file("script.txt"), setup + (with_dump ? "key Alt-F5\n" : "") + "idle " +
+        std::remove(ref.file("capture.dat").c_str());
+        write_file(ref.file("script.txt"), setup + (with_dump ? "key Alt-F5\n" : "") + "idle " +
                                                std::to_string(with_dump ? text.size() + 20 : 20) +
                                                "\nkey F10\nkey Alt-F10\n");
         auto start = std::chrono::steady_clock::now();
         ChildResult r =
-            run_program({binary(), "--headless", "--script", "script.txt"}, "", dir.path);
+            run_program({binary(), "--headless", "--script", "script.txt"}, "", ref.path);
         EXPECT_EQ(r.status, 0) << r.err;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
@@ -222,12 +240,18 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         return stat(dir.file("capture.dat").c_str(), &st) == 0 &&
                std::size_t(st.st_size) >= text.size();
     };
-    double headless = 1e9, terminal = 1e9;
-    for (int run = 0; run < 5 && !(run >= 2 && headless / terminal >= 0.9); ++run) {
-        double start_up = headless_run(false);
-        headless = std::min(headless, headless_run(true) - start_up);
-        ASSERT_EQ(read_file(dir.file("capture.dat")), text);
+    // What a headless run costs besides the dump.
+    const double start_up = headless_run(false);
 
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    struct Unpin {
+        cpu_set_t& all;
+        ~Unpin() { sched_setaffinity(0, sizeof all, &all); }
+    } unpin{all};
+    double best = 0, headless = 0, terminal = 0;
+    for (int round = 0; round < 4 && best < 0.9; ++round) {
+        sched_setaffinity(0, sizeof all, &all);
         std::remove(dir.file("capture.dat").c_str());
         Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
                " --frontend tty; sleep 60");
@@ -242,23 +266,43 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
             struct stat st;
             return stat(dir.file("capture.dat").c_str(), &st) == 0;
         }));
+        // The terminal's glyphex, this process and so the headless run on one processor.
+        const pid_t pid = t.glyphex_pid();
+        ASSERT_NE(pid, 0);
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(sched_setaffinity(pid, sizeof one, &one), 0);
+        sched_setaffinity(0, sizeof one, &one);
+
+        double h = 0;
+        std::thread headless_thread([&] { h = headless_run(true) - start_up; });
         auto start = std::chrono::steady_clock::now();
         t.tmux({"send-keys", "M-F5"});
         while (!capture_complete() && std::chrono::steady_clock::now() - start < 60s)
             std::this_thread::sleep_for(2ms);
-        terminal = std::min(
-            terminal,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double wt =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        headless_thread.join();
         ASSERT_TRUE(capture_complete()) << "the dump did not end";
+        ASSERT_EQ(read_file(dir.file("capture.dat")), text);
+        ASSERT_EQ(read_file(ref.file("capture.dat")), text);
         ASSERT_TRUE(t.wait_for([&] {
             for (const std::u32string& row : t.screen())
                 if (atari_row(row).find(U"ENDMARK") != std::u32string::npos) return true;
             return false;
         })) << "the end of the dump is not shown";
+        const double speed = speed_alone(h, wt);
+        std::printf("round %d: headless %.2f s, terminal %.2f s, shared: %.0f%% alone\n", round + 1,
+                    h, wt, 100 * speed);
+        if (speed > best) {
+            best = speed;
+            headless = h;
+            terminal = wt;
+        }
     }
-    EXPECT_GE(headless / terminal, 0.9)
-        << "headless " << headless << " s, terminal " << terminal << " s";
-    std::printf("dump of %zu bytes: headless %.2f s, terminal %.2f s (%.0f%%)\n", text.size(),
-                headless, terminal, 100 * headless / terminal);
+    std::printf("dump of %zu bytes: headless %.2f s, terminal %.2f s on one processor: %.0f%% of "
+                "the headless speed\n",
+                text.size(), headless, terminal, 100 * best);
+    EXPECT_GE(best, 0.9) << "headless " << headless << " s, terminal " << terminal << " s";
 }
 } // namespace

@@ -191,7 +191,7 @@ TEST(LineIdle, AConnectedTerminalUsesUnderOnePercentOfAProcessor) {
     ASSERT_NE(pid, 0);
     long before = cpu_ticks(pid);
     auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    std::this_thread::sleep_for(std::chrono::seconds(8)); // a tick of processor time: 0.125 %
     double percent = percent_of_a_processor(cpu_ticks(pid) - before, seconds_since(start));
     std::printf("terminal, idle on a telnet line: %.2f%% of one processor\n", percent);
     EXPECT_LT(percent, 1.0);

@@ -23,13 +23,14 @@ struct Conversion {
 
 Conversion make_conversion(Direction direction, TranslationMode mode);
 
-// The most output bytes that `n` input bytes can give.
+// The room `out` of convert_block must have for `n` input bytes: the most they can give, and
+// one whole step more, as the converter stores a step's bytes before it knows how many count.
 constexpr size_t max_converted_size(size_t n) {
-    return 2 * n;
+    return 2 * n + 32;
 }
 
 // Converts `n` bytes of `in` into `out`, which must hold max_converted_size(n) bytes; returns
-// the number of bytes written.
+// the number of bytes that count.
 size_t convert_block(const Conversion& conversion, const uint8_t* in, size_t n, uint8_t* out);
 
 enum class StreamStatus { Done, ReadError, WriteError };

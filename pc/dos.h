@@ -31,7 +31,12 @@ inline int dos_getc(Pc& pc, FILE* stream) {
     pc_note_activity(pc);
     return getc_unlocked(stream); // the stream's own buffer; one thread only
 }
-int dos_fputc(Pc& pc, int byte, FILE* stream); // EOF when the write failed
+// EOF when the write failed. Unlocked like dos_getc: a window's process has threads of its
+// own (SDL's), and stdio would otherwise take the stream's lock for every captured byte.
+inline int dos_fputc(Pc& pc, int byte, FILE* stream) {
+    pc_note_activity(pc);
+    return putc_unlocked(byte, stream);
+}
 std::size_t dos_fwrite(Pc& pc, const void* data, std::size_t size, FILE* stream);
 // Hand what has been written to the host's file, or hand it over and close the stream (0, or
 // EOF on failure). Neither is counted as work: the loops flush the capture on an empty poll,

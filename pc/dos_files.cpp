@@ -73,11 +73,6 @@ bool dos_same_file(FILE* a, FILE* b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int dos_fputc(Pc& pc, int byte, FILE* stream) {
-    pc_note_activity(pc);
-    return std::putc(byte, stream);
-}
-
 std::size_t dos_fwrite(Pc& pc, const void* data, std::size_t size, FILE* stream) {
     pc_note_activity(pc);
     return std::fwrite(data, 1, size, stream);
