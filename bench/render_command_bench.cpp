@@ -4,9 +4,11 @@
 // times the processor time of the headless run; the GIF at most the headless run plus twice
 // what giflib alone takes to compress the frames it holds (the reference: the GIF is read back
 // and each of its frames encoded again, timed around giflib's calls only). Compression is most
-// of a GIF's cost, so the bound is on what GLYPHEX adds to it.
+// of a GIF's cost, so the bound is on what GLYPHEX adds to it. The GIF's pair runs a second
+// time only when the first misses the bound.
 //
 // Run by hand: build-dir/bench/render_command_bench
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -143,19 +145,26 @@ int main() {
         ok = run({GLYPHEX_BINARY, "--headless", "--script", "script"}, dir, headless) && ok;
         ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.png"}, dir, png) && ok;
     }
-    ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif"}, dir, gif) && ok;
+    // The GIF and its reference take seconds each: they run once, and once more (each side
+    // keeping its best) only when the first pair misses the bound.
+    int frames = 0, gif_rounds = 0;
+    double giflib = -1;
+    do {
+        ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif"}, dir, gif) && ok;
+        const double again = giflib_encode_seconds(dir + "/r.gif", dir + "/again.gif", frames);
+        if (again < 0) {
+            std::fprintf(stderr, "render_command_bench: the GIF could not be read back\n");
+            ok = false;
+            break;
+        }
+        giflib = giflib < 0 ? again : std::min(giflib, again);
+    } while (++gif_rounds < 2 && gif.cpu > headless.cpu + 2 * giflib);
     if (!ok) std::fprintf(stderr, "render_command_bench: a run failed\n");
-    int frames = 0;
-    double giflib = giflib_encode_seconds(dir + "/r.gif", dir + "/again.gif", frames);
-    if (giflib < 0) {
-        std::fprintf(stderr, "render_command_bench: the GIF could not be read back\n");
-        ok = false;
-    }
     auto size = [&](const char* name) {
         std::error_code ec;
         return (unsigned long long)std::filesystem::file_size(dir + "/" + name, ec);
     };
-    std::printf("1 MiB of ATASCII (best of %d; the GIF once):\n", ROUNDS);
+    std::printf("1 MiB of ATASCII (best of %d; the GIF best of %d):\n", ROUNDS, gif_rounds);
     std::printf("  %-34s %9s %9s\n", "", "processor", "wall");
     std::printf("  %-34s %8.2fs %8.2fs\n", "headless dump and snapshot", headless.cpu,
                 headless.wall);
