@@ -1,7 +1,9 @@
 // Both FLIPTX conversions in every translation mode over arbitrary bytes: the output never
-// exceeds its bound, and a block split anywhere converts to the same bytes as the whole.
+// exceeds its bound, it is the bytes' translations one by one, and a block split anywhere
+// converts to the same bytes as the whole.
 #include "fliptx/convert.h"
 #include "fuzz_support.h"
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,7 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Conversion conversion = make_conversion(direction, mode);
     std::vector<uint8_t> whole(max_converted_size(n) + 1);
     size_t whole_size = convert_block(conversion, in, n, whole.data());
-    FUZZ_CHECK(whole_size <= max_converted_size(n));
+    FUZZ_CHECK(whole_size <= 2 * n); // the room beyond is for whole-step stores only
+    std::vector<uint8_t> one_by_one;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t byte = in[i];
+        if (conversion.count[byte] >= 1) one_by_one.push_back(conversion.first[byte]);
+        if (conversion.count[byte] >= 2) one_by_one.push_back(conversion.second);
+    }
+    FUZZ_CHECK(one_by_one.size() == whole_size);
+    FUZZ_CHECK(std::equal(one_by_one.begin(), one_by_one.end(), whole.begin()));
     size_t split = n ? data[0] % (n + 1) : 0;
     std::vector<uint8_t> parts(max_converted_size(n) + 1);
     size_t a = convert_block(conversion, in, split, parts.data());
