@@ -37,6 +37,45 @@ double speed_alone(double headless_wall, double front_end_wall) {
     return headless / front_end;
 }
 
+// The best of the rounds of a shared measure: the front end's speed against the headless one.
+struct BestRound {
+    const char* front_end;
+    double speed = 0, headless = 0, front = 0; // the best round's figures
+
+    void add(int round, double headless_wall, double front_end_wall) {
+        const double shared = speed_alone(headless_wall, front_end_wall);
+        std::printf("round %d: headless %.2f s, %s %.2f s, shared: %.0f%% alone\n", round + 1,
+                    headless_wall, front_end, front_end_wall, 100 * shared);
+        if (shared > speed) {
+            speed = shared;
+            headless = headless_wall;
+            front = front_end_wall;
+        }
+    }
+    void report(std::size_t bytes) const {
+        std::printf("dump of %zu bytes: headless %.2f s, %s %.2f s on one processor: %.0f%% of "
+                    "the headless speed\n",
+                    bytes, headless, front_end, front, 100 * speed);
+    }
+};
+
+// Pins processes to the processor this one runs on when it is made; gives this process back
+// all its processors at the end.
+class OneProcessor {
+  public:
+    OneProcessor() {
+        sched_getaffinity(0, sizeof all_, &all_);
+        CPU_ZERO(&one_);
+        CPU_SET(sched_getcpu(), &one_);
+    }
+    ~OneProcessor() { release(); }
+    bool pin(pid_t pid) { return sched_setaffinity(pid, sizeof one_, &one_) == 0; }
+    void release() { sched_setaffinity(0, sizeof all_, &all_); }
+
+  private:
+    cpu_set_t all_, one_;
+};
+
 // One private X server for the window's measures.
 class SdlWindow : public XServerSuite {};
 
@@ -103,17 +142,10 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
 
     // The headless run and the window play the dump at the same time on the same processor,
     // so that they share it fairly and whatever else the machine is doing slows both alike.
-    cpu_set_t all, one;
-    sched_getaffinity(0, sizeof all, &all);
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
-    struct Unpin {
-        cpu_set_t& all;
-        ~Unpin() { sched_setaffinity(0, sizeof all, &all); }
-    } unpin{all};
-    double best = 0, headless = 0, window = 0;
-    for (int round = 0; round < 4 && best < 0.9; ++round) {
+    OneProcessor processor;
+    processor.pin(0);
+    BestRound best{"window"};
+    for (int round = 0; round < 4 && best.speed < 0.9; ++round) {
         std::remove(dir.file("capture.dat").c_str());
         std::remove(ref.file("capture.dat").c_str());
         WindowSession w(*server_, dir);
@@ -141,20 +173,11 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
         ASSERT_EQ(read_file(ref.file("capture.dat")), dump);
         ASSERT_GT(h, 0.5) << "the dump is too short to measure";
         EXPECT_EQ(w.wait_for_picture(final_picture), "");
-        const double speed = speed_alone(h, wt);
-        std::printf("round %d: headless %.2f s, window %.2f s, shared: %.0f%% alone\n", round + 1,
-                    h, wt, 100 * speed);
-        if (speed > best) {
-            best = speed;
-            headless = h;
-            window = wt;
-        }
+        best.add(round, h, wt);
     }
-    RecordProperty("window_speed_ratio", std::to_string(best));
-    std::printf("dump of %zu bytes: headless %.2f s, window %.2f s on one processor: %.0f%% of "
-                "the headless speed\n",
-                dump.size(), headless, window, 100 * best);
-    EXPECT_GE(best, 0.9);
+    RecordProperty("window_speed_ratio", std::to_string(best.speed));
+    best.report(dump.size());
+    EXPECT_GE(best.speed, 0.9);
 }
 
 struct IdlePlace {
@@ -200,12 +223,14 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
 
 // A dump of plain text plays in the terminal at least at 90% of its headless speed. As in the
 // window's measure, the terminal's glyphex and a headless run play the dump at the same time on
-// the same processor, so that they share it fairly and whatever else the machine is doing slows
-// both alike (tmux, which draws what the terminal's glyphex writes, runs where it likes); the
-// best of up to four rounds counts. Capture is on in both: the capture file reaching the dump's
-// size marks the end (a look at the file every 2 ms, where reading the terminal's screen would
-// take tmux's time and tens of milliseconds); the screen is read once the time is taken, to see
-// that the dump was shown.
+// the same processor, each in a session of its own, so that they share it fairly and whatever
+// else the machine is doing slows both alike (tmux, which draws what the terminal's glyphex
+// writes, runs where it likes); the best of up to four rounds counts. Capture is on in both:
+// the capture file reaching the dump's size marks the end (a look at the file every 2 ms, where
+// reading the terminal's screen would take tmux's time and tens of milliseconds); the screen is
+// read once the time is taken, to see that the dump was shown.
+constexpr const char* SETSID = "/usr/bin/setsid"; // util-linux, on every Debian system
+
 TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
 #ifndef GLYPHEX_HAVE_TTY
     GTEST_FAIL() << "built without the terminal front end (libtermkey)";
@@ -230,8 +255,10 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
                                                std::to_string(with_dump ? text.size() + 20 : 20) +
                                                "\nkey F10\nkey Alt-F10\n");
         auto start = std::chrono::steady_clock::now();
-        ChildResult r =
-            run_program({binary(), "--headless", "--script", "script.txt"}, "", ref.path);
+        // In a session of its own, as the pane's program is: with autogroups, the scheduler
+        // shares a processor fairly between sessions, and this one's might be busy elsewhere.
+        ChildResult r = run_program(
+            {SETSID, "--wait", binary(), "--headless", "--script", "script.txt"}, "", ref.path);
         EXPECT_EQ(r.status, 0) << r.err;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
@@ -243,15 +270,10 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
     // What a headless run costs besides the dump.
     const double start_up = headless_run(false);
 
-    cpu_set_t all, one;
-    sched_getaffinity(0, sizeof all, &all);
-    struct Unpin {
-        cpu_set_t& all;
-        ~Unpin() { sched_setaffinity(0, sizeof all, &all); }
-    } unpin{all};
-    double best = 0, headless = 0, terminal = 0;
-    for (int round = 0; round < 4 && best < 0.9; ++round) {
-        sched_setaffinity(0, sizeof all, &all);
+    OneProcessor processor;
+    BestRound best{"terminal"};
+    for (int round = 0; round < 4 && best.speed < 0.9; ++round) {
+        processor.release(); // tmux starts where it likes
         std::remove(dir.file("capture.dat").c_str());
         Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
                " --frontend tty; sleep 60");
@@ -269,10 +291,8 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         // The terminal's glyphex, this process and so the headless run on one processor.
         const pid_t pid = t.glyphex_pid();
         ASSERT_NE(pid, 0);
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        ASSERT_EQ(sched_setaffinity(pid, sizeof one, &one), 0);
-        sched_setaffinity(0, sizeof one, &one);
+        ASSERT_TRUE(processor.pin(pid));
+        processor.pin(0);
 
         double h = 0;
         std::thread headless_thread([&] { h = headless_run(true) - start_up; });
@@ -291,18 +311,9 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
                 if (atari_row(row).find(U"ENDMARK") != std::u32string::npos) return true;
             return false;
         })) << "the end of the dump is not shown";
-        const double speed = speed_alone(h, wt);
-        std::printf("round %d: headless %.2f s, terminal %.2f s, shared: %.0f%% alone\n", round + 1,
-                    h, wt, 100 * speed);
-        if (speed > best) {
-            best = speed;
-            headless = h;
-            terminal = wt;
-        }
+        best.add(round, h, wt);
     }
-    std::printf("dump of %zu bytes: headless %.2f s, terminal %.2f s on one processor: %.0f%% of "
-                "the headless speed\n",
-                text.size(), headless, terminal, 100 * best);
-    EXPECT_GE(best, 0.9) << "headless " << headless << " s, terminal " << terminal << " s";
+    best.report(text.size());
+    EXPECT_GE(best.speed, 0.9);
 }
 } // namespace
