@@ -70,6 +70,13 @@ class OneProcessor {
     }
     ~OneProcessor() { release(); }
     bool pin(pid_t pid) { return sched_setaffinity(pid, sizeof one_, &one_) == 0; }
+    // Keeps a process off that processor, where there are others.
+    void keep_off(pid_t pid) {
+        cpu_set_t others = all_;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &one_)) CPU_CLR(cpu, &others);
+        if (CPU_COUNT(&others) > 0) sched_setaffinity(pid, sizeof others, &others);
+    }
     void release() { sched_setaffinity(0, sizeof all_, &all_); }
 
   private:
@@ -225,10 +232,10 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
 // window's measure, the terminal's glyphex and a headless run play the dump at the same time on
 // the same processor, each in a session of its own, so that they share it fairly and whatever
 // else the machine is doing slows both alike (tmux, which draws what the terminal's glyphex
-// writes, runs where it likes); the best of up to four rounds counts. Capture is on in both:
-// the capture file reaching the dump's size marks the end (a look at the file every 2 ms, where
-// reading the terminal's screen would take tmux's time and tens of milliseconds); the screen is
-// read once the time is taken, to see that the dump was shown.
+// writes, runs on the other processors); the best of up to four rounds counts. Capture is on in
+// both: the capture file reaching the dump's size marks the end (a look at the file every 2 ms,
+// where reading the terminal's screen would take tmux's time and tens of milliseconds); the screen
+// is read once the time is taken, to see that the dump was shown.
 constexpr const char* SETSID = "/usr/bin/setsid"; // util-linux, on every Debian system
 
 TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
@@ -293,6 +300,8 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         ASSERT_NE(pid, 0);
         ASSERT_TRUE(processor.pin(pid));
         processor.pin(0);
+        // tmux, which takes what the terminal's glyphex writes, works beside them, not between.
+        processor.keep_off(pid_t(std::stol(t.show("#{pid}"))));
 
         double h = 0;
         std::thread headless_thread([&] { h = headless_run(true) - start_up; });
