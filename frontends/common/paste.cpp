@@ -1,5 +1,6 @@
 #include "frontends/common/paste.h"
 #include "fonts/fonts.h"
+#include "fonts/utf8.h"
 #include "pc/keyboard_bios.h"
 #include "pc/pc.h"
 #include <algorithm>
@@ -42,31 +43,6 @@ const std::unordered_map<char32_t, uint8_t>& atari_codes() {
     return map;
 }
 
-// Decode one UTF-8 character at text[i]; a malformed byte is skipped and gives false.
-bool next_utf8(const std::string& text, std::size_t& i, char32_t& out) {
-    unsigned char c = text[i];
-    int extra = c < 0x80                 ? 0
-                : c >= 0xC2 && c <= 0xDF ? 1
-                : c >= 0xE0 && c <= 0xEF ? 2
-                : c >= 0xF0 && c <= 0xF4 ? 3
-                                         : -1;
-    if (extra < 0 || i + std::size_t(extra) >= text.size()) {
-        ++i;
-        return false;
-    }
-    char32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char cc = text[i + std::size_t(k)];
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return false;
-        }
-        v = (v << 6) | (cc & 0x3F);
-    }
-    i += std::size_t(extra) + 1;
-    out = v;
-    return true;
-}
 } // namespace
 
 const std::vector<uint8_t>& paste_command_codes() {
@@ -84,11 +60,13 @@ std::vector<PcKey> paste_keys_for_text(const std::string& utf8, std::size_t* ski
     std::vector<PcKey> keys;
     std::size_t left_out = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        if (!next_utf8(utf8, i, c)) {
+        Utf8Unit u = utf8_decode(utf8, i);
+        i += u.size;
+        if (!u.valid) {
             ++left_out;
             continue;
         }
+        char32_t c = u.code;
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
             keys.push_back(*pc_named_key(PcNamedKey::Enter, MOD_NONE));
@@ -115,11 +93,13 @@ std::vector<PcKey> paste_keys_for_text(const std::string& utf8, std::size_t* ski
 std::vector<PcKey> paste_atari_keys_for_text(const std::string& utf8, PasteSkips& skipped) {
     std::vector<PcKey> keys;
     for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        if (!next_utf8(utf8, i, c)) {
+        Utf8Unit u = utf8_decode(utf8, i);
+        i += u.size;
+        if (!u.valid) {
             ++skipped.unmapped;
             continue;
         }
+        char32_t c = u.code;
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
             keys.push_back(*pc_named_key(PcNamedKey::Enter, MOD_NONE));
