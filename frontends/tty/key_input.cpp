@@ -1,4 +1,5 @@
 #include "frontends/tty/key_input.h"
+#include "fonts/utf8.h"
 #include "frontends/common/paste.h"
 #include <cstring>
 #include <termkey.h>
@@ -74,27 +75,6 @@ int shifted_digit_number(long c) {
     return p ? int(p - shifted) + 1 : 0;
 }
 
-// Length of the valid UTF-8 sequence that starts at bytes[i], 0 when it is not one, or the
-// bytes left when the sequence is cut off at the end of the buffer.
-std::size_t utf8_length(const unsigned char* bytes, std::size_t i, std::size_t size) {
-    unsigned char b = bytes[i];
-    std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
-                    : b >= 0xE0 && b <= 0xEF ? 3
-                    : b >= 0xF0 && b <= 0xF4 ? 4
-                                             : 0;
-    if (n == 0) return 0;
-    for (std::size_t j = 1; j < n; ++j) {
-        if (i + j >= size) return size - i;
-        if ((bytes[i + j] & 0xC0) != 0x80) return 0;
-    }
-    return n;
-}
-// Whether the n bytes at p are a whole UTF-8 character (and not one cut off).
-bool complete_utf8(const unsigned char* p, std::size_t n) {
-    unsigned char b = p[0];
-    std::size_t want = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    return n == want;
-}
 } // namespace
 
 KeyInput::KeyInput(const char* term, bool utf8, bool alt_utf8)
@@ -153,25 +133,28 @@ void KeyInput::typed_bytes(const std::string& data) {
             in += char(b[i++]);
             continue;
         }
-        std::size_t n = utf8_ ? utf8_length(b, i, bytes.size()) : 0;
-        if (n > 0 && i + n == bytes.size() && !complete_utf8(b + i, n)) {
-            partial_.assign(bytes, i, n);
+        Utf8Unit u; // without UTF-8, one byte that is no character
+        if (utf8_) u = utf8_decode(b + i, bytes.size() - i);
+        if (u.cut) {
+            partial_.assign(bytes, i, u.size);
             break;
         }
-        if (n == 2 && alt_utf8_ && b[i] <= 0xC3) {
+        if (u.valid && alt_utf8_ && u.code <= 0xFF) {
             // U+0080 to U+00FF: the byte with the top bit set that Alt gave, as UTF-8.
             in += '\x1b';
-            in += char(((b[i] & 0x03) << 6 | (b[i + 1] & 0x3F)) & 0x7F);
-            i += 2;
+            in += char(u.code & 0x7F);
+            i += u.size;
             continue;
         }
-        if (n > 0) {
-            in.append(bytes, i, n);
-            i += n;
+        if (u.valid) {
+            in.append(bytes, i, u.size);
+            i += u.size;
             continue;
         }
-        in += '\x1b';
-        in += char(b[i++] & 0x7F);
+        for (std::size_t k = 0; k < u.size; ++k) {
+            in += '\x1b';
+            in += char(b[i++] & 0x7F);
+        }
     }
     std::string guarded;
     guard_.filter(in, guarded);
@@ -198,12 +181,10 @@ void KeyInput::pasted_bytes(const std::string& bytes, bool ends) {
         // Keep back a character cut off at the end, and a CR whose LF may follow.
         const auto* t = reinterpret_cast<const unsigned char*>(paste_text_.data());
         for (std::size_t back = 1; utf8_ && back <= 3 && back <= take; ++back) {
-            unsigned char lead = t[take - back];
-            if (lead < 0x80) break;
-            if (lead < 0xC0) continue;
-            std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            if (want > back) take -= back;
-            break;
+            if (utf8_decode(t + take - back, back).cut) {
+                take -= back;
+                break;
+            }
         }
         if (take > 0 && take == paste_text_.size() && paste_text_[take - 1] == '\r') --take;
     }
@@ -213,14 +194,7 @@ void KeyInput::pasted_bytes(const std::string& bytes, bool ends) {
         // A terminal that does not speak UTF-8 pastes the bytes of its own character set,
         // taken here as Latin-1.
         std::string converted;
-        for (unsigned char c : text) {
-            if (c < 0x80) {
-                converted += char(c);
-            } else {
-                converted += char(0xC0 | (c >> 6));
-                converted += char(0x80 | (c & 0x3F));
-            }
-        }
+        for (unsigned char c : text) append_utf8(c, converted);
         text.swap(converted);
     }
     if (!text.empty()) keys.push_back(InputKey(std::move(text)));
