@@ -16,7 +16,8 @@ void dos_write(Pc& pc, const char* text);
 
 // Console line input: keys are echoed; Backspace takes back a character, Esc starts the line
 // again, Enter ends it (echoed as CR LF, not stored). At most size - 1 characters are taken; a
-// character beyond that is refused with a beep. The line is NUL-terminated.
+// character beyond that is refused with a beep. The line is NUL-terminated. While it reads, the
+// keyboard is in use for a line (a paste types characters, never the line's end).
 void dos_read_line(Pc& pc, char* buffer, std::size_t size);
 
 // Open a file as a buffered byte stream ("rb", "wb", "ab", "r+b"). Trailing blanks of the name

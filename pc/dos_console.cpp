@@ -33,6 +33,7 @@ void dos_write(Pc& pc, const char* text) {
 void dos_read_line(Pc& pc, char* buffer, std::size_t size) {
     std::size_t length = 0;
     if (size == 0) return;
+    KeyboardUseScope use(pc, KeyboardUse::Line);
     for (;;) {
         BiosKey key = bios_take_key(pc);
         if (key.ch == 0) continue; // keys without a character byte are ignored

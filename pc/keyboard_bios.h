@@ -31,3 +31,23 @@ BiosKey bios_take_key(Pc& pc);
 
 // For front ends: put a key into the buffer. A full buffer drops it with a beep (false).
 bool keyboard_push(Pc& pc, uint8_t ch, uint8_t scan);
+// For a front end's paste: a key of pasted text, marked as such.
+bool keyboard_push_pasted(Pc& pc, uint8_t ch, uint8_t scan);
+
+// For the program: what it now reads keys for. On a change to a line or to commands, pasted
+// keys still in the buffer are taken out, so that none reaches a prompt or a menu that did not
+// ask for it. Gives the use before.
+KeyboardUse keyboard_set_use(Pc& pc, KeyboardUse use);
+
+// Sets the keyboard's use for as long as it lives, and puts back the use before.
+class KeyboardUseScope {
+  public:
+    KeyboardUseScope(Pc& pc, KeyboardUse use) : pc_(pc), before_(keyboard_set_use(pc, use)) {}
+    ~KeyboardUseScope() { keyboard_set_use(pc_, before_); }
+    KeyboardUseScope(const KeyboardUseScope&) = delete;
+    KeyboardUseScope& operator=(const KeyboardUseScope&) = delete;
+
+  private:
+    Pc& pc_;
+    KeyboardUse before_;
+};

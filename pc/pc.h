@@ -9,12 +9,23 @@
 
 constexpr int KEYBOARD_BUFFER_KEYS = 15;
 
+// What the program reads the keyboard for, so that a front end knows where pasted text may be
+// typed. A real keyboard cannot paste; this is the one thing a front end's paste asks of it.
+enum class KeyboardUse : uint8_t {
+    Commands, // single keys that choose what happens (a menu): nothing pasted is typed
+    Line,     // a line of input: pasted characters are typed, its line end is left to the user
+    Text,     // text for a screen or a host: pasted text is typed as it stands
+};
+
 struct KeyboardBuffer {
     // (character byte, scan code) pairs; the BIOS buffer holds 15 keys.
     uint8_t chars[KEYBOARD_BUFFER_KEYS] = {};
     uint8_t scans[KEYBOARD_BUFFER_KEYS] = {};
+    // The key came from a paste, not from a key typed by hand.
+    bool pasted[KEYBOARD_BUFFER_KEYS] = {};
     int head = 0;
     int count = 0;
+    KeyboardUse use = KeyboardUse::Commands;
 };
 
 struct Pc {

@@ -5,6 +5,7 @@
 #include "display/gfx.h"
 #include "display/text_console.h"
 #include "pc/dos.h"
+#include "pc/keyboard_bios.h"
 #include "shell/dump_capture.h"
 #include "shell/host_line.h"
 #include "shell/key_reader.h"
@@ -69,6 +70,8 @@ void key_step(Glyphex& g, KeyCode key) {
 } // namespace
 
 void ascii_emulation_loop(Glyphex& g) {
+    // What is typed here is text for the screen or the host: a paste may type it.
+    KeyboardUseScope text(g.pc, KeyboardUse::Text);
     vt_reset(g);
     gfx_set_colors(g, 1, 7);
     clear_screen(g);

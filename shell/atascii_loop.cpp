@@ -3,6 +3,7 @@
 #include "atascii/screen.h"
 #include "atascii/screen_save.h"
 #include "display/gfx.h"
+#include "pc/keyboard_bios.h"
 #include "pc/pc.h"
 #include "shell/dump_capture.h"
 #include "shell/host_line.h"
@@ -130,6 +131,8 @@ void atascii_dump_report(Glyphex& g) {
 }
 
 void atascii_emulation_loop(Glyphex& g) {
+    // What is typed here is text for the screen or the host: a paste may type it.
+    KeyboardUseScope text(g.pc, KeyboardUse::Text);
     atascii_screen_set_up(g);
     line_enter_atascii(g);
     KeyCode key;

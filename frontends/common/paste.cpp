@@ -168,13 +168,24 @@ void Paste::feed(Pc& pc) {
         end(pc, "the video mode changed");
         return;
     }
+    // A menu chooses by single keys: pasted text would choose commands and answer prompts.
+    if (pc.keyboard.use == KeyboardUse::Commands) {
+        end(pc, "a menu takes keys typed by hand only");
+        return;
+    }
+    bool line = pc.keyboard.use == KeyboardUse::Line;
     while (!keys_.empty() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS - 1) {
         PcKey k = keys_.front();
+        if (line && k.ch == '\r') {
+            // The answer is sent by the user's own Enter, never by the paste.
+            end(pc, "a prompt's answer ends with Enter typed by hand");
+            return;
+        }
         keys_.pop_front();
         if (paste_drops(k))
             ++dropped_;
         else
-            keyboard_push(pc, k.ch, k.scan);
+            keyboard_push_pasted(pc, k.ch, k.scan);
     }
     if (keys_.empty()) end(pc, nullptr);
 }

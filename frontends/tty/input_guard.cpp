@@ -19,6 +19,9 @@ std::size_t marker_prefix_at_end(const std::string& text, std::size_t start, con
 } // namespace
 
 void PasteSplitter::split(const std::string& bytes, std::vector<Piece>& out) {
+    if (bytes.empty()) return;
+    // More came before the quiet: the end marker that came last was part of the pasted text.
+    end_pending_ = false;
     std::string data = held_ + bytes;
     held_.clear();
     std::size_t i = 0;
@@ -28,14 +31,24 @@ void PasteSplitter::split(const std::string& bytes, std::vector<Piece>& out) {
         if (at == std::string::npos) {
             std::size_t keep = marker_prefix_at_end(data, i, marker);
             std::size_t end = data.size() - keep;
-            if (end > i) out.push_back({in_paste_, false, data.substr(i, end - i)});
+            if (end > i) out.push_back({in_paste_, data.substr(i, end - i)});
             held_ = data.substr(end);
             return;
         }
-        if (at > i || in_paste_) out.push_back({in_paste_, in_paste_, data.substr(i, at - i)});
-        in_paste_ = !in_paste_;
+        if (at > i) out.push_back({in_paste_, data.substr(i, at - i)});
         i = at + MARKER_SIZE;
+        if (!in_paste_)
+            in_paste_ = true;
+        else if (i == data.size())
+            end_pending_ = true; // the paste stays open until the input goes quiet
     }
+}
+
+bool PasteSplitter::confirm_end() {
+    if (!end_pending_) return false;
+    end_pending_ = false;
+    in_paste_ = false;
+    return true;
 }
 
 std::string PasteSplitter::take_held() {

@@ -7,24 +7,32 @@
 #include <vector>
 
 // Splits the bytes into typed and pasted pieces at the markers ESC [ 200 ~ and ESC [ 201 ~.
+// Pasted text may itself hold an end marker (a terminal or multiplexer that passes the text
+// through unchanged), and what follows it would then be taken as typed keys. So an end marker
+// ends the paste only when nothing follows it before the input goes quiet: bytes that come
+// after it in the same burst are still pasted text, and the marker is dropped.
 class PasteSplitter {
   public:
     struct Piece {
         bool pasted = false;
-        bool ends_paste = false; // the end marker came after this piece
         std::string bytes;
     };
     // The pieces of bytes, in order. The start of a marker cut off at the end is held back
     // until the next call.
     void split(const std::string& bytes, std::vector<Piece>& out);
+    // The input went quiet: an end marker that came last ends the paste (true when one did).
+    bool confirm_end();
     // The bytes held back outside a paste: a marker never came, so they were typed.
     std::string take_held();
     bool holding() const { return !held_.empty() && !in_paste_; }
     bool in_paste() const { return in_paste_; }
+    // An end marker came last: the paste ends when nothing follows it before the quiet.
+    bool end_pending() const { return end_pending_; }
 
   private:
     std::string held_;
     bool in_paste_ = false;
+    bool end_pending_ = false;
 };
 
 // Holds each escape sequence until it is complete and drops the control sequences (ESC [ ...)

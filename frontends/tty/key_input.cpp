@@ -106,8 +106,7 @@ void KeyInput::feed(const char* data, std::size_t size) {
             // of a marker at the end of the read, comes after the pieces and is not typed here.)
             if (!pasting_) finish_typed();
             pasting_ = true;
-            pasted_bytes(p.bytes, p.ends_paste);
-            if (p.ends_paste) pasting_ = false;
+            pasted_bytes(p.bytes, false);
         } else {
             typed_bytes(p.bytes);
         }
@@ -116,7 +115,8 @@ void KeyInput::feed(const char* data, std::size_t size) {
         finish_typed();
         pasting_ = true;
     }
-    if (!partial_.empty() || guard_.holding() || splitter_.holding()) waiting_ = true;
+    if (!partial_.empty() || guard_.holding() || splitter_.holding() || splitter_.end_pending())
+        waiting_ = true;
 }
 
 void KeyInput::typed_bytes(const std::string& data) {
@@ -214,6 +214,10 @@ void KeyInput::push(const std::string& bytes) {
 }
 
 void KeyInput::force() {
+    if (splitter_.confirm_end()) {
+        pasted_bytes("", true);
+        pasting_ = false;
+    }
     std::string rest = splitter_.take_held();
     if (!rest.empty()) typed_bytes(rest);
     finish_typed();

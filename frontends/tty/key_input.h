@@ -38,6 +38,8 @@ class KeyInput {
     void feed(const char* bytes, std::size_t size);
     // True when the bytes end in what may be the start of a sequence (a lone Esc so far).
     bool waiting() const { return waiting_; }
+    // Inside a bracketed paste, or after its end marker until the input has gone quiet.
+    bool pasting() const { return pasting_; }
     // The wait is over: what is buffered is taken as it stands (Esc is Esc).
     void force();
 

@@ -57,6 +57,8 @@ bool draws_blocks_itself() {
 // The keys that terminals and desktops often keep for themselves, shown below the picture.
 constexpr const char* KEYS_HINT =
     "Ctrl-\\ 0: F10   Ctrl-\\ a 0: Alt-F10 (exit)   Ctrl-\\ m x: Alt-x   glyphex --help";
+// While a paste is being typed (and until its end is certain), keys typed stop it.
+constexpr const char* PASTE_HINT = "Typing a paste: a key typed stops it";
 
 class TtyFrontend : public Frontend {
   public:
@@ -154,10 +156,21 @@ class TtyFrontend : public Frontend {
     void resized() {
         size_ = host_terminal_size();
         // Never as wide as the terminal: a line that reached its last column could wrap.
-        std::string hint = KEYS_HINT;
+        show_hint();
+    }
+    void show_hint() {
+        std::string hint = hint_pasting_ ? PASTE_HINT : KEYS_HINT;
         if (int(hint.size()) >= size_.columns)
             hint.resize(std::size_t(std::max(size_.columns - 1, 0)));
         painter_.set_hint(size_.rows > TTY_ROWS ? hint : "");
+    }
+    // The hint row shows whether a paste is going on.
+    void show_paste_state() {
+        bool pasting = paste_.active() || keys_.pasting();
+        if (pasting == hint_pasting_) return;
+        hint_pasting_ = pasting;
+        show_hint();
+        painted_ = false;
     }
     // A signal asked the program to end: it ends as its own exit does, files closed.
     static void end_if_asked() {
@@ -182,6 +195,7 @@ class TtyFrontend : public Frontend {
     int64_t delay_until_ = 0;
     // After a DOS command its output stays on the main screen until the next key.
     bool on_main_screen_ = false;
+    bool hint_pasting_ = false;
 };
 
 void TtyFrontend::to_keyboard(Pc& pc) {
@@ -211,6 +225,7 @@ void TtyFrontend::to_keyboard(Pc& pc) {
         paste_.typed(pc);
         keyboard_push(pc, k.key.ch, k.key.scan);
     }
+    show_paste_state();
 }
 
 void TtyFrontend::notice(Pc& pc, const std::string& text) {

@@ -41,6 +41,7 @@ TEST(Paste, FillsTheBufferLeavingRoomForATypedKeyAndEndsWhenTheModeChanges) {
     NoticeFrontend fe;
     Pc pc;
     pc.frontend = &fe;
+    keyboard_set_use(pc, KeyboardUse::Text);
     Paste paste;
     std::vector<PcKey> keys = paste_keys_for_text(std::string(40, 'q'));
     paste.add(pc, keys);
@@ -96,15 +97,72 @@ TEST(PasteRun, CommandCodesInAPasteAreDroppedInTheAtasciiLoop) {
         << r.result.err;
 }
 
-// Σ (Alt-F9) and σ (Alt-F10) in the main menu: no shell, no exit; F10 then still works.
-TEST(PasteRun, CommandCodesInAPasteAreDroppedInTheMainMenu) {
+// What the keyboard is read for decides what a paste types: nothing into a menu, a prompt's
+// characters but never its Enter, text as it stands; and pasted keys still in the buffer when
+// the program leaves the text go with it, while keys typed by hand stay.
+TEST(Paste, TypesOnlyWhatTheKeyboardIsReadFor) {
+    struct Case {
+        KeyboardUse use;
+        const char* text;
+        int typed;          // keys in the buffer afterwards
+        const char* notice; // part of the one notice, or "" for none
+    };
+    const Case cases[] = {
+        {KeyboardUse::Commands, "fid > x.txt\n", 0, "12 more left out: a menu takes keys typed"},
+        {KeyboardUse::Line, "id > x.txt\nrm y\n", 10, "6 more left out: a prompt's answer ends"},
+        {KeyboardUse::Text, "ab\ncd", 5, ""},
+    };
+    for (const Case& c : cases) {
+        NoticeFrontend fe;
+        Pc pc;
+        pc.frontend = &fe;
+        keyboard_set_use(pc, c.use);
+        Paste paste;
+        paste.add(pc, paste_keys_for_text(c.text));
+        EXPECT_FALSE(paste.active()) << c.text;
+        EXPECT_EQ(pc.keyboard.count, c.typed) << c.text;
+        for (int i = 0; c.use == KeyboardUse::Line && i < pc.keyboard.count; ++i)
+            EXPECT_NE(pc.keyboard.chars[(pc.keyboard.head + i) % KEYBOARD_BUFFER_KEYS], '\r')
+                << c.text;
+        if (*c.notice) {
+            ASSERT_EQ(fe.notices.size(), 1u) << c.text;
+            EXPECT_NE(fe.notices[0].find(c.notice), std::string::npos) << fe.notices[0];
+        } else {
+            EXPECT_TRUE(fe.notices.empty()) << c.text;
+        }
+    }
+
+    Pc pc;
+    keyboard_set_use(pc, KeyboardUse::Text);
+    keyboard_push_pasted(pc, 'p', 0x19);
+    keyboard_push(pc, 'h', 0x23);
+    keyboard_push_pasted(pc, 'q', 0x10);
+    keyboard_set_use(pc, KeyboardUse::Commands);
+    ASSERT_EQ(pc.keyboard.count, 1);
+    EXPECT_EQ(bios_take_key(pc).ch, 'h');
+}
+
+// A paste into the main menu chooses nothing: "f" would open the DOS command and the line end
+// run it. Into a prompt it types the answer up to its first line end, which the user's own
+// Enter then sends; into the DOS command's prompt it never runs the command.
+TEST(PasteRun, APasteNeverDrivesTheMenuOrAnswersAPrompt) {
     E2eRun r;
-    r.run("paste Σσ█\nidle 5\nkey a\nsnapshot text t.txt\nkey F10\nsnapshot info i.txt\n"
-          "key F10 Alt-F10\n");
-    EXPECT_NE(r.file("t.txt").find("Toggle ASCII/ATASCII <ATASCII>"), std::string::npos)
-        << r.file("t.txt");
-    EXPECT_EQ(info_of(r.file("i.txt"))["mode"], "4");
-    EXPECT_NE(r.result.err.find("paste: 3 characters were not typed"), std::string::npos)
+    r.run("paste fid > x.txt\\n\nidle 5\nsnapshot text menu.txt\n"
+          "key c\npaste cap.dat\\nzzz\nidle 5\nkey Enter\nline 0\nsnapshot text named.txt\n"
+          "key f\npaste id > x.txt\\n\nidle 5\nsnapshot text dos.txt\n"
+          "key Esc\nline true\nkey Enter\nkey F10\nsnapshot info i.txt\nkey F10 Alt-F10\n");
+    EXPECT_FALSE(std::ifstream(r.dir.file("x.txt")).good()) << "the pasted command ran";
+    EXPECT_NE(r.file("menu.txt").find(" Select->"), std::string::npos) << r.file("menu.txt");
+    EXPECT_EQ(r.file("menu.txt").find("DOS Command"), std::string::npos) << r.file("menu.txt");
+    EXPECT_NE(r.file("named.txt").find("Capture File <cap.dat"), std::string::npos)
+        << r.file("named.txt");
+    EXPECT_NE(r.file("dos.txt").find("DOS Command: id > x.txt"), std::string::npos)
+        << r.file("dos.txt");
+    EXPECT_EQ(info_of(r.file("i.txt"))["mode"], "2"); // F10 typed by hand still works
+    EXPECT_NE(r.result.err.find("a menu takes keys typed by hand only"), std::string::npos)
+        << r.result.err;
+    EXPECT_NE(r.result.err.find("4 more left out: a prompt's answer ends with Enter typed by hand"),
+              std::string::npos)
         << r.result.err;
 }
 

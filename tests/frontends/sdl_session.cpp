@@ -289,6 +289,15 @@ std::string WindowSession::stderr_text() const {
     return read_file(dir_.file("window-stderr.txt"));
 }
 
+bool WindowSession::wait_for_stderr(const std::string& text, double seconds) const {
+    auto start = Clock::now();
+    do {
+        if (stderr_text().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (seconds_since(start) < seconds);
+    return false;
+}
+
 bool headless_picture(const TempDir& dir, const std::vector<std::string>& script_lines,
                       Picture& out) {
     std::string script;

@@ -58,6 +58,8 @@ class WindowSession {
     // Processor time (user + system) the program has used, in clock ticks.
     long cpu_ticks() const;
     std::string stderr_text() const;
+    // Wait until the program has written text to standard error.
+    bool wait_for_stderr(const std::string& text, double seconds = 30) const;
 
   private:
     XServer& x_;

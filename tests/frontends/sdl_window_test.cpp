@@ -287,22 +287,33 @@ TEST_F(SdlWindow, NoAudioDeviceIsOneLineOnStandardError) {
 TEST_F(SdlWindow, ShiftInsTypesTheClipboardWithoutOverflowingTheKeyboardBuffer) {
     WindowSession w(*server_, dir);
     ASSERT_TRUE(w.ok()) << w.stderr_text();
-    Picture want;
+    Picture loop, want;
+    ASSERT_TRUE(headless_picture(ref, {"key a", "key F10"}, loop));
     // 33 keys: more than twice what the BIOS buffer holds.
-    ASSERT_TRUE(headless_picture(ref, {"line x4321", "line sSCREEN9.DAT", "line x5678"}, want));
+    ASSERT_TRUE(headless_picture(
+        ref, {"key a", "key F10", "line x4321", "line sSCREEN9.DAT", "line x5678"}, want));
+    w.keys({"a", "F10"});
+    ASSERT_EQ(w.wait_for_picture(loop), "");
     server_->set_cut_buffer("x4321\nsSCREEN9.DAT\r\nx5678\n");
     w.keys({"shift+Insert"});
     EXPECT_EQ(w.wait_for_picture(want), "");
 }
 
-// The block whose byte is F10's code does not start the emulation: the x after it opens the
-// menu's delay prompt.
+// The block whose byte is F10's code does not leave the VT100 screen, and the x after it is
+// typed there. In the main menu the same paste chooses nothing.
 TEST_F(SdlWindow, ShiftInsLeavesOutCharactersWhoseCodeIsACommand) {
     WindowSession w(*server_, dir);
     ASSERT_TRUE(w.ok()) << w.stderr_text();
-    Picture want;
-    ASSERT_TRUE(headless_picture(ref, {"key x"}, want));
+    Picture menu, loop, want;
+    ASSERT_TRUE(headless_picture(ref, {}, menu));
+    ASSERT_TRUE(headless_picture(ref, {"key F10"}, loop));
+    ASSERT_TRUE(headless_picture(ref, {"key F10", "key x"}, want));
     server_->set_cut_buffer("\xe2\x96\x88x");
+    ASSERT_EQ(w.wait_for_picture(menu), "");
+    w.keys({"shift+Insert"});
+    ASSERT_TRUE(w.wait_for_stderr("a menu takes keys typed by hand only")) << w.stderr_text();
+    w.keys({"F10"});
+    ASSERT_EQ(w.wait_for_picture(loop), "");
     w.keys({"shift+Insert"});
     EXPECT_EQ(w.wait_for_picture(want), "");
     EXPECT_NE(w.stderr_text().find("paste: 1 character was not typed"), std::string::npos)

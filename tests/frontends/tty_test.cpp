@@ -583,6 +583,38 @@ TTY_TEST(TtyPaste, CommandCodesInABracketedPasteAreDroppedAndCounted) {
     })) << t.show("#{pane_title}");
 }
 
+// The hint row is back: a paste has ended and keys typed now are keys again.
+bool paste_over(const Tmux& t) {
+    return utf8(t.row(25)).find("Ctrl-\\ 0: F10") == 0; // the row below the screen
+}
+
+// A bracketed paste into the main menu chooses nothing; one whose text holds the paste's end
+// marker and F10's sequence stays pasted text: no menu, no command run.
+TTY_TEST(TtyPaste, APasteNeverDrivesTheMenuNorEndsItselfEarly) {
+    TempDir dir;
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8 SHELL=/bin/sh COMSPEC="));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    t.tmux({"set-buffer", "--", "fid > x.txt\r"});
+    t.tmux({"paste-buffer", "-p"});
+    EXPECT_TRUE(t.wait_for([&] {
+        return t.show("#{pane_title}").find("a menu takes keys typed by hand only") !=
+               std::string::npos;
+    })) << t.show("#{pane_title}");
+    ASSERT_TRUE(t.wait_for([&] { return paste_over(t); }));
+    t.keys({"a", "F10"});
+    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    t.tmux({"set-buffer", "--", "AB\x1b[201~\x1b[21~fid > y.txt\r"});
+    t.tmux({"paste-buffer", "-p"});
+    EXPECT_TRUE(t.wait_for([&] {
+        return paste_over(t) && atari_row(t.row(0)).find(U"id > y.txt") != std::u32string::npos;
+    })) << utf8(t.row(0));
+    EXPECT_EQ(atari_row(t.row(0)).find(U"AB"), 0u) << utf8(t.row(0));
+    EXPECT_FALSE(menu_shown(t));
+    EXPECT_NE(access(dir.file("x.txt").c_str(), F_OK), 0) << "the pasted command ran";
+    EXPECT_NE(access(dir.file("y.txt").c_str(), F_OK), 0) << "the pasted command ran";
+}
+
 // Long input, pasted or typed in one go, reaches the program whole.
 class TtyLongInput : public ::testing::TestWithParam<bool> {};
 
@@ -612,6 +644,8 @@ TEST_P(TtyLongInput, TwoThousandCharactersAreAllTyped) {
             return false;
         },
         20s));
+    // Keys typed just after a paste's end marker would still join the paste.
+    ASSERT_TRUE(t.wait_for([&] { return paste_over(t); }));
     t.keys({"M-F6"}); // capture off: the file is closed
     t.wait_for([&] { return read_file(dir.file("cap.dat")).size() >= text.size(); });
     EXPECT_EQ(read_file(dir.file("cap.dat")), text);
