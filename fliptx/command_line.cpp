@@ -8,6 +8,7 @@
 #include "fliptx/convert.h"
 #include "fliptx/files.h"
 #include "fliptx/utf8_text.h"
+#include "fonts/utf8.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ std::string shown(const char* name) {
     int saved_errno = errno; // the caller's error is reported beside the name
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(name);
+    const auto* end = p + std::strlen(name);
     auto escape = [&out](unsigned char b) {
         char hex[5];
         snprintf(hex, sizeof hex, "\\x%02x", b);
@@ -73,16 +75,11 @@ std::string shown(const char* name) {
             ++p;
             continue;
         }
-        std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
-                        : b >= 0xE0 && b <= 0xEF ? 3
-                        : b >= 0xF0 && b <= 0xF4 ? 4
-                                                 : 0;
-        bool whole = n > 0;
-        for (std::size_t k = 1; whole && k < n; ++k) whole = (p[k] & 0xC0) == 0x80;
-        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-        if (whole && !(b == 0xC2 && p[1] <= 0x9F)) {
-            out.append(reinterpret_cast<const char*>(p), n);
-            p += n;
+        Utf8Unit u = utf8_decode(p, std::size_t(end - p));
+        // U+0080 to U+009F are the C1 controls.
+        if (u.valid && u.code > 0x9F) {
+            out.append(reinterpret_cast<const char*>(p), u.size);
+            p += u.size;
         } else {
             escape(b);
             ++p;

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr uint8_t EOL = 0x9B;
-constexpr char32_t REPLACEMENT = 0xFFFD;
 const char SGR_INVERSE[] = "\x1b[7m";
 const char SGR_NORMAL[] = "\x1b[27m";
 
@@ -134,55 +133,21 @@ void Utf8ToAtascii::escape_byte(uint8_t b, std::string& out) {
     }
 }
 
-void Utf8ToAtascii::feed(const uint8_t* data, std::size_t n, std::string& out) {
-    for (std::size_t i = 0; i < n; ++i) {
-        uint8_t b = data[i];
-        if (need_ > 0) {
-            if ((b & 0xC0) == 0x80) {
-                code_ = (code_ << 6) | (b & 0x3F);
-                if (--need_ == 0) {
-                    bool bad =
-                        code_ < least_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF);
-                    if (bad) {
-                        ++column_;
-                        skip(REPLACEMENT);
-                    } else {
-                        character(code_, out);
-                    }
-                }
-                continue;
-            }
-            need_ = 0; // a sequence cut short: the byte starts afresh
-            ++column_;
-            skip(REPLACEMENT);
-        }
-        if (b < 0x80) {
-            character(b, out);
-        } else if ((b & 0xE0) == 0xC0) {
-            code_ = b & 0x1F;
-            need_ = 1;
-            least_ = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            code_ = b & 0x0F;
-            need_ = 2;
-            least_ = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            code_ = b & 0x07;
-            need_ = 3;
-            least_ = 0x10000;
-        } else {
-            ++column_;
-            skip(REPLACEMENT);
-        }
+void Utf8ToAtascii::unit(const Utf8Unit& u, std::string& out) {
+    if (u.valid) {
+        character(u.code, out);
+        return;
     }
+    ++column_;
+    skip(UTF8_REPLACEMENT);
 }
 
-void Utf8ToAtascii::finish(std::string&) {
-    if (need_ > 0) {
-        ++column_;
-        skip(REPLACEMENT);
-    }
-    need_ = 0;
+void Utf8ToAtascii::feed(const uint8_t* data, std::size_t n, std::string& out) {
+    utf8_.feed(data, n, [&](const Utf8Unit& u, const unsigned char*) { unit(u, out); });
+}
+
+void Utf8ToAtascii::finish(std::string& out) {
+    utf8_.finish([&](const Utf8Unit& u, const unsigned char*) { unit(u, out); });
     if (cr_pending_) skip(U'\r');
     cr_pending_ = false;
     if (escape_ != Text) skip(0x1B);

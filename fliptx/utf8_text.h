@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "fonts/utf8.h"
+
 struct Utf8Options {
     bool crlf = false;         // end of line written as CR LF
     bool ansi_inverse = false; // inverse characters inside ESC [7m ... ESC [27m
@@ -25,8 +27,9 @@ class AtasciiToUtf8 {
     bool inverse_ = false;
 };
 
-// What could not be converted: characters with no Atari code, malformed UTF-8, escape
-// sequences other than the inverse ones, a CR not before a LF.
+// What could not be converted: characters with no Atari code, malformed UTF-8 (each invalid
+// unit of the one decoder counts once), escape sequences other than the inverse ones, a CR not
+// before a LF.
 struct SkippedText {
     uint64_t count = 0;
     uint64_t first_line = 0, first_column = 0; // from 1
@@ -41,15 +44,13 @@ class Utf8ToAtascii {
     const SkippedText& skipped() const { return skipped_; }
 
   private:
+    void unit(const Utf8Unit& u, std::string& out);
     void character(char32_t c, std::string& out);
     void skip(char32_t c);
     void escape_byte(uint8_t b, std::string& out);
 
     Utf8Options options_;
-    // UTF-8 decoding
-    char32_t code_ = 0;
-    int need_ = 0;
-    char32_t least_ = 0; // the smallest value the sequence may encode
+    Utf8Stream utf8_; // a character cut off at the end of a block waits for the next
     // escape sequences (with ansi_inverse)
     enum { Text, Escape, Csi } escape_ = Text;
     std::string csi_;

@@ -1,26 +1,11 @@
 #include "frontends/headless/script.h"
+#include "fonts/utf8.h"
 #include "frontends/common/paste.h"
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
 namespace {
-// Decode one UTF-8 character at text[i]; false on a malformed sequence.
-bool next_utf8(const std::string& text, std::size_t& i, char32_t& out) {
-    unsigned char c = text[i];
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + extra >= text.size()) return false;
-    char32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char cc = text[i + k];
-        if ((cc & 0xC0) != 0x80) return false;
-        v = (v << 6) | (cc & 0x3F);
-    }
-    i += extra + 1;
-    out = v;
-    return true;
-}
-
 bool parse_count(const std::string& s, uint64_t& out) {
     if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
@@ -67,11 +52,18 @@ bool fail(std::string& error, int line, const std::string& message) {
 
 bool keys_for_text(const std::string& text, std::vector<PcKey>& out, std::string& error) {
     for (std::size_t i = 0; i < text.size();) {
-        char32_t c;
-        if (!next_utf8(text, i, c)) {
-            error = "text is not UTF-8";
+        Utf8Unit u = utf8_decode(text, i);
+        if (!u.valid) {
+            std::ostringstream m;
+            m << "text is not UTF-8 (from byte " << i + 1 << " of the text:" << std::hex
+              << std::uppercase;
+            for (std::size_t k = 0; k < u.size; ++k) m << ' ' << unsigned(uint8_t(text[i + k]));
+            m << ')';
+            error = m.str();
             return false;
         }
+        i += u.size;
+        char32_t c = u.code;
         if (c < 0x80) {
             if (auto key = pc_char_key(char(c))) {
                 out.push_back(*key);

@@ -1,5 +1,5 @@
 #include "frontends/sdl/keys.h"
-#include <cstring>
+#include "fonts/utf8.h"
 
 namespace {
 struct NamedSym {
@@ -104,31 +104,6 @@ bool is_printable_key(const SDL_Keysym& k) {
 }
 } // namespace
 
-bool next_code_point(const char*& p, const char* end, char32_t& out) {
-    auto b = uint8_t(*p);
-    int extra = b < 0x80             ? 0
-                : (b & 0xE0) == 0xC0 ? 1
-                : (b & 0xF0) == 0xE0 ? 2
-                : (b & 0xF8) == 0xF0 ? 3
-                                     : -1;
-    if (extra < 0 || end - p <= extra) {
-        ++p;
-        return false;
-    }
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        auto t = uint8_t(p[i]);
-        if ((t & 0xC0) != 0x80) {
-            ++p;
-            return false;
-        }
-        c = (c << 6) | (t & 0x3F);
-    }
-    p += extra + 1;
-    out = c;
-    return true;
-}
-
 int keypad_digit(SDL_Keycode sym) {
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return int(sym - SDLK_KP_1) + 1;
     if (sym == SDLK_KP_0) return 0;
@@ -205,9 +180,8 @@ KeyPress translate_key(const SDL_Keysym& k, const char* next_text) {
     if (!c) return out;
     if (alt && !ctrl && next_text && *next_text) {
         // A character that differs from the key's own is AltGr's: let the text type it.
-        const char* p = next_text;
-        char32_t t = 0;
-        next_code_point(p, p + std::strlen(p), t);
+        Utf8Unit first = utf8_decode(std::string_view(next_text), 0);
+        char32_t t = first.valid ? first.code : 0;
         auto own = pc_char_key(c);
         auto typed = t < 127 ? pc_char_key(char(t)) : std::nullopt;
         if (!own || !typed || own->scan != typed->scan) return out;
@@ -219,13 +193,13 @@ KeyPress translate_key(const SDL_Keysym& k, const char* next_text) {
 
 std::vector<PcKey> keys_for_window_text(const std::string& utf8, bool paste) {
     std::vector<PcKey> keys;
-    const char* p = utf8.data();
-    const char* end = p + utf8.size();
-    while (p < end) {
-        char32_t c;
-        if (!next_code_point(p, end, c)) continue;
+    for (std::size_t i = 0; i < utf8.size();) {
+        Utf8Unit u = utf8_decode(utf8, i);
+        i += u.size;
+        if (!u.valid) continue;
+        char32_t c = u.code;
         if (paste && (c == '\r' || c == '\n')) {
-            if (c == '\r' && p < end && *p == '\n') ++p;
+            if (c == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
             keys.push_back(*pc_named_key(PcNamedKey::Enter, MOD_NONE));
             continue;
         }

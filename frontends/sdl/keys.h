@@ -30,6 +30,3 @@ int keypad_digit(SDL_Keycode sym);
 // keyboard's scan code for ASCII and scan 0 (Alt and the keypad) for the rest. Characters the
 // code page lacks are skipped. A paste also types its line ends as Enter and tabs as Tab.
 std::vector<PcKey> keys_for_window_text(const std::string& utf8, bool paste);
-
-// Decode one UTF-8 character at p (advancing p); false for a malformed byte (p skips it).
-bool next_code_point(const char*& p, const char* end, char32_t& out);

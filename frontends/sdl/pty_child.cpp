@@ -141,51 +141,46 @@ void PtyChild::hang_up() {
 }
 
 void ConsoleOutputFilter::feed(const std::string& in, std::string& out) {
-    for (char byte : in) {
-        auto b = uint8_t(byte);
-        switch (state_) {
-        case State::Escape:
-            state_ = b == '[' ? State::Csi : b == ']' ? State::Osc : State::Text;
-            continue;
-        case State::Csi:
-            if (b >= 0x40 && b <= 0x7E) state_ = State::Text;
-            continue;
-        case State::Osc:
-            if (b == 7) state_ = State::Text;
-            if (b == 27) state_ = State::OscEscape;
-            continue;
-        case State::OscEscape:
-            state_ = b == '\\' ? State::Text : State::Osc;
-            continue;
-        case State::Text:
-            break;
-        }
-        if (more_ > 0) {
-            if ((b & 0xC0) == 0x80) {
-                code_ = (code_ << 6) | (b & 0x3F);
-                if (--more_ == 0) {
-                    std::optional<uint8_t> cp = cp437_from_unicode(code_);
-                    out.push_back(char(cp ? *cp : '?'));
-                }
-                continue;
-            }
-            more_ = 0;
-            out.push_back('?'); // a character cut short
-        }
-        if (b >= 0x80) {
-            more_ = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-            code_ = more_ ? b & (0x3F >> more_) : 0;
-            if (!more_) out.push_back('?');
-            continue;
-        }
-        if (b == 27) {
-            state_ = State::Escape;
-            continue;
-        }
-        if (b >= 0x20 && b < 0x7F) {
-            out.push_back(char(b));
-            continue;
-        }
-        if (b == '\n' || b == '\r' || b == 8 || b == 9 || b == 7) out.push_back(char(b));
+    utf8_.feed(reinterpret_cast<const unsigned char*>(in.data()), in.size(),
+               [&](const Utf8Unit& u, const unsigned char*) { unit(u, out); });
+}
+
+void ConsoleOutputFilter::finish(std::string& out) {
+    utf8_.finish([&](const Utf8Unit& u, const unsigned char*) { unit(u, out); });
+}
+
+void ConsoleOutputFilter::unit(const Utf8Unit& u, std::string& out) {
+    // Escape sequences are ASCII; any other character inside one is passed over with it.
+    char32_t b = u.valid ? u.code : UTF8_REPLACEMENT;
+    switch (state_) {
+    case State::Escape:
+        state_ = b == '[' ? State::Csi : b == ']' ? State::Osc : State::Text;
+        return;
+    case State::Csi:
+        if (b >= 0x40 && b <= 0x7E) state_ = State::Text;
+        return;
+    case State::Osc:
+        if (b == 7) state_ = State::Text;
+        if (b == 27) state_ = State::OscEscape;
+        return;
+    case State::OscEscape:
+        state_ = b == '\\' ? State::Text : State::Osc;
+        return;
+    case State::Text:
+        break;
     }
+    if (b >= 0x80) {
+        std::optional<uint8_t> cp = u.valid ? cp437_from_unicode(b) : std::nullopt;
+        out.push_back(char(cp ? *cp : '?'));
+        return;
+    }
+    if (b == 27) {
+        state_ = State::Escape;
+        return;
+    }
+    if (b >= 0x20 && b < 0x7F) {
+        out.push_back(char(b));
+        return;
+    }
+    if (b == '\n' || b == '\r' || b == 8 || b == 9 || b == 7) out.push_back(char(b));
 }

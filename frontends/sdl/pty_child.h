@@ -1,6 +1,7 @@
 #pragma once
 // A host program run in a pseudo-terminal (TERM=dumb), so that it can be typed to from the
 // window and what it writes can be shown on the emulated screen.
+#include "fonts/utf8.h"
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -36,14 +37,18 @@ class PtyChild {
 // Turns a host program's output into the bytes that the console shows: UTF-8 characters into
 // code page 437 ('?' for those it lacks), line feed, carriage return, backspace, tab and bell
 // as they are, escape sequences and other control codes dropped (a dumb terminal's program
-// should send none, but some do anyway).
+// should send none, but some do anyway). Bytes that are no UTF-8 show as '?', one for each
+// invalid unit; a character split over two reads comes out whole.
 class ConsoleOutputFilter {
   public:
     void feed(const std::string& in, std::string& out);
+    // The output has ended: a character cut short shows as '?'.
+    void finish(std::string& out);
 
   private:
+    void unit(const Utf8Unit& u, std::string& out);
+
     enum class State { Text, Escape, Csi, Osc, OscEscape };
     State state_ = State::Text;
-    char32_t code_ = 0;
-    int more_ = 0; // continuation bytes still expected
+    Utf8Stream utf8_;
 };

@@ -364,6 +364,9 @@ int SdlFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
                 filter.feed(raw, shown);
                 for (char c : shown) dos_putc(pc, c);
             }
+            shown.clear();
+            filter.finish(shown);
+            for (char c : shown) dos_putc(pc, c);
             break;
         }
     }
