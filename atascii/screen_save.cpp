@@ -13,10 +13,7 @@ namespace {
 // Beep and "Could not open screen file " on the status line; the cursor stays where it was.
 void show_failure(Glyphex& g) {
     int16_t saved_row = g.term.cursor_row, saved_col = g.term.cursor_col;
-    g.term.cursor_row = ATASCII_STATUS_ROW;
-    g.term.cursor_col = 0;
-    set_bios_cursor(g, ATASCII_STATUS_ROW, 0);
-    atascii_blank_to_margin(g, 1, 1);
+    status_bar_clear(g);
     dos_putc(g.pc, 7);
     set_bios_cursor(g, ATASCII_STATUS_ROW, 0);
     gfx_draw_text(g, 0, 7, "Could not open screen file ", 0, 1, ROP_REPLACE);

@@ -1,8 +1,10 @@
 // The status line in row 24 of either emulation screen: a bar of colour 1 with condensed
 // lettering on the ATASCII graphics screen, a reverse-video row on the VT100 text screen.
 #include "atascii/screen.h"
+#include "atascii/screen_save.h"
 #include "display/gfx.h"
 #include "display/text_console.h"
+#include <cstring>
 
 namespace {
 constexpr uint8_t STATUS_ATTRIBUTE = 0x70; // black on light grey
@@ -16,6 +18,26 @@ void cursor_to(Glyphex& g, int row, int col) {
 }
 } // namespace
 
+void status_bar_clear(Glyphex& g) {
+    AtasciiScreen& s = g.atascii;
+    uint8_t* row = s.cells[ATASCII_STATUS_ROW];
+    uint8_t kept[ATASCII_COLUMNS];
+    std::memcpy(kept, row, sizeof kept);
+    // The bar takes the cursor off the row; the cell under it is kept as cursor_hide leaves it.
+    if (s.cursor_shown == 1 && s.cursor_shown_row == ATASCII_STATUS_ROW &&
+        s.cursor_shown_col >= 0 && s.cursor_shown_col < ATASCII_COLUMNS) {
+        uint8_t under = uint8_t(kept[s.cursor_shown_col] ^ 0x80);
+        kept[s.cursor_shown_col] = under == 0 ? 0x20 : under;
+    }
+    cursor_to(g, ATASCII_STATUS_ROW, 0);
+    atascii_blank_to_margin(g, 1, 1);
+    // The bar is drawn; the cells under it are put back, as atascii_load counts their end.
+    std::memcpy(row, kept, sizeof kept);
+    s.row_end[ATASCII_STATUS_ROW] = 0;
+    for (int c = 0; c < ATASCII_COLUMNS; ++c)
+        if (kept[c] != 0x20) s.row_end[ATASCII_STATUS_ROW] = int16_t(c);
+}
+
 void draw_status_line(Glyphex& g) {
     uint8_t saved_attribute = g.console.text_attribute;
     int16_t saved_row = g.term.cursor_row, saved_col = g.term.cursor_col;
@@ -25,7 +47,7 @@ void draw_status_line(Glyphex& g) {
     g.console.text_attribute = STATUS_ATTRIBUTE;
     cursor_to(g, ATASCII_STATUS_ROW, 0);
     if (graphics)
-        atascii_blank_to_margin(g, 1, 1);
+        status_bar_clear(g);
     else
         clear_to_eol(g);
 

@@ -133,6 +133,43 @@ TEST(LoadScreen, ASavedScreenSavedAgainWithTheCursorOffIsTheSame) {
     EXPECT_EQ(rows[1], row_of("\xE9\xEE\xF6\xE5\xF2\xF3\xE5\x11\x12\x05"));
 }
 
+// Every byte of a record comes back through --load, F3 and F4, the status row (which the
+// status bar covers on the screen) included: a blank one, one of every kind of byte, and one
+// that holds the inverse blank a cursor leaves there after a wrap from row 23.
+TEST(LoadScreen, EveryByteOfTheRecordIsSavedAgainWithTheStatusRow) {
+    std::string text_rows;
+    for (int i = 0; i < 24 * 40; ++i) text_rows += char((i * 7 + 1) & 0xFF); // no 0 at home
+    std::string every;
+    for (int i = 0; i < 40; ++i) every += char((i * 53 + 0x9B) & 0xFF);
+    every[1] = 0;
+    every[2] = char(0x7D); // the clear-screen code, as a cell
+    const std::string status_rows[] = {std::string(40, ' '), every,
+                                       CURSOR + std::string(38, ' ') + "Z"};
+    for (const std::string& status : status_rows) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < 24; ++r) rows.push_back(text_rows.substr(std::size_t(r) * 40, 40));
+        rows.push_back(status);
+        TempDir dir;
+        const std::string record = record_of(rows);
+        write_file(dir.file("s.dat"), record);
+        ChildResult r = run_with(dir,
+                                 "key F3\nkey F4\nkey Alt-F6 Alt-F6\nkey F4\nkey F10\n"
+                                 "key F10 F4\nkey F10 Alt-F10\n",
+                                 {"--load", "s.dat"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The first save, one after the status line was drawn again (Alt-F6 twice), and one
+        // after a visit to the menu (the screen drawn again from the cells).
+        std::string saved = read_file(dir.file("s.dat"));
+        ASSERT_EQ(saved.size(), 4 * record.size());
+        const std::size_t status_at = 24 * 41;
+        for (std::size_t k = 1; k < 4; ++k) {
+            std::string again = saved.substr(k * record.size(), record.size());
+            EXPECT_EQ(again.substr(status_at), record.substr(status_at)) << "save " << k;
+            EXPECT_TRUE(again.compare(0, status_at, record, 0, status_at) == 0) << "save " << k;
+        }
+    }
+}
+
 TEST(LoadScreen, PicksScreenNAndTheLastByDefault) {
     TempDir dir;
     std::string cursor_cell = std::string(1, char(0xA0)); // a cursor saved on a blank

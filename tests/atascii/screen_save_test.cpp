@@ -5,6 +5,7 @@
 #include "atascii/screen_fixture.h"
 #include "atascii/screen_save.h"
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -125,6 +126,52 @@ TEST(ScreenSave, FailureBeepsAndShowsTheMessageOnTheStatusLine) {
     EXPECT_EQ(m.pc.video.cursor_row[0], 6);
     EXPECT_EQ(m.pc.video.cursor_col[0], 9);
     EXPECT_EQ(screen_row(m.pc, 6, 7, 9), "AB\xA0");
+}
+
+// The bar drawn over row 24 (the status line, the save's message) covers its cells on the screen
+// and leaves them in the model: a loaded status row is saved again, a cursor that waited on the
+// row is taken off it, and only a clear of the screen blanks the row.
+TEST(ScreenSave, TheBarOverTheStatusRowLeavesItsCells) {
+    TempDir dir;
+    AtasciiMachine m;
+    uint8_t cells[ATASCII_ROWS][ATASCII_COLUMNS];
+    std::memset(cells, ' ', sizeof cells);
+    const char with_heart[] = "XSTATUS\x9B\xC1 \0ROW"; // a heart, code 0, in column 10
+    const std::string status(with_heart, sizeof with_heart - 1);
+    std::memcpy(cells[24], status.data(), status.size());
+    atascii_load(m.g, cells);
+    atascii_redraw(m.g);
+    draw_status_line(m.g);
+    const std::string saved_status = status + std::string(40 - status.size(), ' ') + "\x9B";
+    auto status_row_saved = [&](const char* file) {
+        name_screen_file(m.g, dir.file(file));
+        screen_save(m.g);
+        return read_file(dir.file(file)).substr(24 * 41);
+    };
+    EXPECT_EQ(status_row_saved("drawn.dat"), saved_status);
+    EXPECT_EQ(screen_row(m.pc, 24, 0, 0), "?"); // the bar, not the cell's glyph
+    // The message of a save that fails is drawn on the same bar.
+    name_screen_file(m.g, dir.file("no-such-folder/s.dat"));
+    screen_save(m.g);
+    EXPECT_EQ(status_row_saved("failed.dat"), saved_status);
+    // A wrap from row 23 leaves the cursor over the S; the status line takes it off again.
+    m.at(23, 0);
+    m.put_text(std::string(40, '-'));
+    m.put({0x1F}); // cursor right, to the S in column 1
+    EXPECT_EQ(m.g.atascii.cells[24][1], 0xD3);
+    draw_status_line(m.g);
+    EXPECT_EQ(status_row_saved("cursor.dat"), saved_status);
+    m.put({0x7D});
+    EXPECT_EQ(status_row_saved("cleared.dat"), std::string(40, ' ') + "\x9B");
+    // On a screen that was not loaded the row is blank, also where the cursor waited on it.
+    AtasciiMachine fresh;
+    fresh.at(23, 0);
+    fresh.put_text(std::string(40, '-'));
+    EXPECT_EQ(fresh.g.atascii.cells[24][0], 0xA0);
+    draw_status_line(fresh.g);
+    name_screen_file(fresh.g, dir.file("fresh.dat"));
+    screen_save(fresh.g);
+    EXPECT_EQ(read_file(dir.file("fresh.dat")).substr(24 * 41), std::string(40, ' ') + "\x9B");
 }
 
 } // namespace
