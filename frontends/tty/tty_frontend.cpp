@@ -54,9 +54,12 @@ bool draws_blocks_itself() {
     return t == "xterm-kitty" || t.rfind("foot", 0) == 0 || p == "WezTerm";
 }
 
-// The keys that terminals and desktops often keep for themselves, shown below the picture.
+// The keys that terminals and desktops often keep for themselves, shown below the picture: in
+// the menus the way out, in the loops (where Alt-F10 would type onto the screen) the menu.
 constexpr const char* KEYS_HINT =
     "Ctrl-\\ 0: F10   Ctrl-\\ a 0: Alt-F10 (exit)   Ctrl-\\ m x: Alt-x   glyphex --help";
+constexpr const char* LOOP_KEYS_HINT =
+    "Ctrl-\\ 0: F10 (menu)   Ctrl-\\ m x: Alt-x   Ctrl-\\ s 1: Shift-F1   glyphex --help";
 // While a paste is being typed (and until its end is certain), keys typed stop it.
 constexpr const char* PASTE_HINT = "Typing a paste: a key typed stops it";
 
@@ -159,16 +162,21 @@ class TtyFrontend : public Frontend {
         show_hint();
     }
     void show_hint() {
-        std::string hint = hint_pasting_ ? PASTE_HINT : KEYS_HINT;
+        std::string hint = hint_pasting_ ? PASTE_HINT : hint_loop_ ? LOOP_KEYS_HINT : KEYS_HINT;
         if (int(hint.size()) >= size_.columns)
             hint.resize(std::size_t(std::max(size_.columns - 1, 0)));
         painter_.set_hint(size_.rows > TTY_ROWS ? hint : "");
     }
-    // The hint row shows whether a paste is going on.
-    void show_paste_state() {
+    // The hint row follows what the keys now go to: a paste, a loop's text, a menu.
+    void show_keys_state(const Pc& pc) {
         bool pasting = paste_.active() || keys_.pasting();
-        if (pasting == hint_pasting_) return;
+        bool loop = pc.keyboard.use == KeyboardUse::Text;
+        if (pasting == hint_pasting_ && loop == hint_loop_) return;
+        if (loop != hint_loop_ && size_.rows <= TTY_ROWS && host_terminal_taken())
+            host_terminal_set_title(std::string("GLYPHEX   ") +
+                                    (loop ? LOOP_KEYS_HINT : KEYS_HINT));
         hint_pasting_ = pasting;
+        hint_loop_ = loop;
         show_hint();
         painted_ = false;
     }
@@ -196,6 +204,7 @@ class TtyFrontend : public Frontend {
     // After a DOS command its output stays on the main screen until the next key.
     bool on_main_screen_ = false;
     bool hint_pasting_ = false;
+    bool hint_loop_ = false;
 };
 
 void TtyFrontend::to_keyboard(Pc& pc) {
@@ -225,7 +234,7 @@ void TtyFrontend::to_keyboard(Pc& pc) {
         paste_.typed(pc);
         keyboard_push(pc, k.key.ch, k.key.scan);
     }
-    show_paste_state();
+    show_keys_state(pc);
 }
 
 void TtyFrontend::notice(Pc& pc, const std::string& text) {

@@ -129,6 +129,16 @@ TEST(TtyTerminal, TheHintOfTheKeysGoesBelowThePictureOrIntoTheTitle) {
         << utf8(tall.row(25));
     // The picture's rows are the program's: the menu is whole above the hint.
     EXPECT_TRUE(menu_shown(tall));
+    // In a loop Alt-F10 would type onto the screen: the hint offers the menu instead, and
+    // the menu's hint comes back with the menu.
+    const std::u32string loop_hint = U"Ctrl-\\ 0: F10 (menu)   Ctrl-\\ m x: Alt-x";
+    tall.keys({"F10"});
+    EXPECT_TRUE(tall.wait_for([&] { return tall.row(25).rfind(loop_hint, 0) == 0; }))
+        << utf8(tall.row(25));
+    EXPECT_EQ(tall.row(25).find(U"Alt-F10"), std::u32string::npos) << utf8(tall.row(25));
+    tall.keys({"F10"});
+    EXPECT_TRUE(tall.wait_for([&] { return tall.row(25).rfind(hint, 0) == 0; }))
+        << utf8(tall.row(25));
 
     TempDir dir2;
     Tmux exact(glyphex_command(dir2, "LANG=C.UTF-8"), 80, 25);
@@ -136,6 +146,10 @@ TEST(TtyTerminal, TheHintOfTheKeysGoesBelowThePictureOrIntoTheTitle) {
     ASSERT_TRUE(exact.wait_for([&] { return menu_shown(exact); }));
     EXPECT_TRUE(exact.wait_for([&] {
         return from_utf8(exact.show("#{pane_title}")).find(hint) != std::u32string::npos;
+    })) << exact.show("#{pane_title}");
+    exact.keys({"F10"});
+    EXPECT_TRUE(exact.wait_for([&] {
+        return from_utf8(exact.show("#{pane_title}")).find(loop_hint) != std::u32string::npos;
     })) << exact.show("#{pane_title}");
 }
 } // namespace
