@@ -318,14 +318,19 @@ void SdlFrontend::print_screen(Pc& pc) {
         std::snprintf(name, sizeof name, "glyphex-%04u.png", n);
         if (access(name, F_OK) == 0) continue;
         std::string error;
-        if (!write_png(name, picture, &error))
-            std::fprintf(stderr, "glyphex: cannot save the screen: %s\n", error.c_str());
-        else
-            pc_bell(pc);
+        if (!write_png(name, picture, &error)) {
+            notice(pc, "cannot save the screen: " + error);
+            return;
+        }
+        pc_bell(pc);
+        // Where it went, as the folder a file manager would show.
+        char here[4096];
+        std::string folder = getcwd(here, sizeof here) ? std::string(here) + "/" : "";
+        notice(pc, "screen saved as " + folder + name);
         return;
     }
-    std::fprintf(stderr, "glyphex: cannot save the screen: glyphex-%04u.png is taken\n",
-                 LAST_SCREENSHOT);
+    notice(pc,
+           "cannot save the screen: glyphex-" + std::to_string(LAST_SCREENSHOT) + ".png is taken");
 }
 
 int SdlFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {

@@ -239,6 +239,10 @@ TEST_F(SdlWindow, ShiftPrintScreenSavesThePictureUnderTheNextFreeName) {
         EXPECT_TRUE(saved.pixels == menu.pixels) << name;
     }
     EXPECT_FALSE(file_exists(dir.file("glyphex-0004.png")));
+    // Each says where it went.
+    EXPECT_NE(w.stderr_text().find("screen saved as " + dir.file("glyphex-0003.png")),
+              std::string::npos)
+        << w.stderr_text();
 }
 
 TEST_F(SdlWindow, BellFlashesTheBorderWhenThereIsNoAudioDevice) {
