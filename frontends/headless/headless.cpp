@@ -2,8 +2,13 @@
 #include "frontends/headless/snapshot.h"
 #include "pc/dos.h"
 #include "pc/keyboard_bios.h"
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 HeadlessFrontend::HeadlessFrontend(std::vector<ScriptCommand> script)
     : script_(std::move(script)) {}
@@ -131,26 +136,57 @@ int HeadlessFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
     return run_child_on_console(pc, argv);
 }
 
+namespace {
+// Whether a FIFO opened without waiting has a program that writes to it, or bytes that one
+// left there; the bytes of the read that tells go to text.
+bool fifo_has_writer(int fd, std::string& text) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    if (n > 0) text.assign(buffer, std::size_t(n));
+    return n != 0; // 0: empty and no writer; -1 EAGAIN: a writer with nothing written yet
+}
+
+// The whole script file, or one byte more than the bound; false with a message. The open never
+// waits: a folder and a FIFO that no program writes to (whose first read would wait for one) are
+// refused at once. A FIFO that a program writes is read to its end, as slowly as it comes.
+bool read_script_file(const std::string& path, std::string& text, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot read the script: " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    const char* refused = nullptr;
+    if (fstat(fd, &st) != 0)
+        refused = "cannot read the script";
+    else if (S_ISDIR(st.st_mode))
+        refused = "is a folder";
+    else if (S_ISFIFO(st.st_mode) && !fifo_has_writer(fd, text))
+        refused = "a FIFO that no program writes to";
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        refused = "cannot read the script";
+    char buffer[65536];
+    while (!refused && text.size() <= MAX_SCRIPT_BYTES) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refused = "cannot read the script";
+        if (n <= 0) break;
+        text.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    if (refused) error = path + ": " + refused;
+    return !refused;
+}
+} // namespace
+
 std::unique_ptr<HeadlessFrontend> load_headless_script(const std::string& path,
                                                        std::string& error) {
     // A script is read whole before the run; an endless one (a device, a FIFO) is stopped at
     // the bound.
-    FILE* in = std::fopen(path.c_str(), "rbe");
-    if (!in) {
-        error = path + ": cannot read the script";
-        return nullptr;
-    }
     std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0 && text.size() <= MAX_SCRIPT_BYTES)
-        text.append(buffer, n);
-    bool failed = std::ferror(in);
-    std::fclose(in);
-    if (failed) {
-        error = path + ": cannot read the script";
-        return nullptr;
-    }
+    if (!read_script_file(path, text, error)) return nullptr;
     if (text.size() > MAX_SCRIPT_BYTES) {
         error =
             path + ": the script is longer than " + std::to_string(MAX_SCRIPT_BYTES >> 20) + " MiB";

@@ -1,10 +1,13 @@
 // Files at the boundary with the host: child programs inherit none of them, no file name makes
 // the program wait, a dump never feeds its own capture, and a script is read within a bound.
 // The real glyphex binary, headless, each run under a deadline so that a hang fails the test.
+#include "e2e/atascii_e2e.h"
 #include "support/test_pc.h"
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,51 +83,140 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialFile{"ConfigurationSave", "key v s\nline F\nkey F10 F10\n", "Capture OFF"}),
     [](const ::testing::TestParamInfo<SpecialFile>& info) { return std::string(info.param.name); });
 
-// Whether process pid has path open for reading only (as the dump is; the writer that the
-// forked child holds until its exec is open for reading and writing).
-bool has_open_for_reading(pid_t pid, const std::string& path) {
-    std::string proc = "/proc/" + std::to_string(pid);
-    for (int fd = 0; fd < 64; ++fd) {
-        char target[4096];
-        ssize_t n =
-            readlink((proc + "/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
-        if (n <= 0 || std::string(target, std::size_t(n)) != path) continue;
-        std::string info = read_file(proc + "/fdinfo/" + std::to_string(fd));
-        std::size_t at = info.find("flags:");
-        if (at != std::string::npos && (std::stoul(info.substr(at + 6), nullptr, 8) & 3) == 0)
-            return true;
+// A FIFO that the test holds open for reading and never reads from: what a writer put in it
+// stays there when the writer goes (a FIFO keeps its bytes while any program has it open), and
+// unread() falling to 0 is the sign that the program under test has read them all.
+class HeldFifo {
+  public:
+    explicit HeldFifo(const std::string& path) {
+        if (mkfifo(path.c_str(), 0600) != 0) return;
+        reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     }
-    return false;
-}
+    ~HeldFifo() {
+        close_writer();
+        if (reader_ >= 0) close(reader_);
+    }
+    bool ok() const { return reader_ >= 0 && writer_ >= 0; }
+    bool write_all(const std::string& bytes) const {
+        return write(writer_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    }
+    void close_writer() {
+        if (writer_ >= 0) close(writer_);
+        writer_ = -1;
+    }
+    int unread() const {
+        int n = 0;
+        return ioctl(reader_, FIONREAD, &n) == 0 ? n : -1;
+    }
 
-// A FIFO that a program writes keeps working as the dump file: it plays what was written and
-// ends when the writer closes it.
-TEST(FileBoundary, AFifoWithAWriterPlaysAsTheDump) {
-    TempDir dir;
-    std::string fifo = dir.file("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // the writer, there before the dump
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "HI", 2), 2);
-    write_file(dir.file("script.txt"), "key c\nline cap.dat\nline 0\nkey d\nline fifo\nline 0\n"
-                                       "key F10 Alt-F6 Alt-F5\nidle 20\nkey Alt-F6 F10 Alt-F10\n");
+  private:
+    int reader_ = -1;
+    int writer_ = -1;
+};
+
+// The real binary started from dir, its standard error to err.txt there; a hang ends at the
+// alarm.
+pid_t start_glyphex(const TempDir& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv_text = {GLYPHEX_BINARY};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0) _exit(126);
-        alarm(60); // a hang ends here
-        execl(GLYPHEX_BINARY, GLYPHEX_BINARY, "--headless", "--script", "script.txt",
-              static_cast<char*>(nullptr));
+        int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(err, 2) < 0) _exit(126);
+        alarm(60);
+        execv(argv[0], argv.data());
         _exit(127);
     }
-    ASSERT_GT(pid, 0);
-    // Once the dump has the FIFO open, the writer goes: the dump ends after what it wrote.
+    return pid;
+}
+
+// The exit status of a run, -1 when it did not exit (a signal, the alarm).
+int wait_exit(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && !has_open_for_reading(pid, fifo)) usleep(5000);
-    close(writer);
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_file(dir.file("cap.dat")), "HI");
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A writer's schedule: it writes first and second, then goes, either before the run starts
+// (gone_before) or once the run has read first and waits for more.
+struct Writer {
+    std::string first, second;
+    bool gone_before;
+    bool before_run(HeldFifo& fifo) const {
+        if (!fifo.ok() || !fifo.write_all(first)) return false;
+        if (!gone_before) return true;
+        bool ok = fifo.write_all(second);
+        fifo.close_writer();
+        return ok;
+    }
+    void during_run(HeldFifo& fifo, pid_t pid) const {
+        if (gone_before) return;
+        int status = 0;
+        while (fifo.unread() > 0 && waitpid(pid, &status, WNOHANG) == 0) poll(nullptr, 0, 5);
+        EXPECT_EQ(fifo.unread(), 0);
+        EXPECT_TRUE(fifo.write_all(second));
+        fifo.close_writer();
+    }
+};
+
+// A FIFO that a program writes plays whole as the dump, however its writer's close falls
+// against the program's reads: written and gone before the dump opens it (the bytes wait in
+// the FIFO with no writer), or gone while the dump reads and waits for more. The dump is
+// started from the menu (the capture holds what it played) and from the command line (the
+// screen shows it).
+TEST(FileBoundary, AFifoWithAWriterPlaysAsTheDump) {
+    const std::string first = "HI", second = " THERE";
+    for (bool from_menu : {true, false}) {
+        for (bool gone_before : {true, false}) {
+            SCOPED_TRACE(std::string(from_menu ? "menu" : "command line") +
+                         (gone_before ? ", the writer gone before" : ", the writer goes after"));
+            TempDir dir;
+            HeldFifo fifo(dir.file("fifo"));
+            const Writer writer{first, second, gone_before};
+            ASSERT_TRUE(writer.before_run(fifo));
+            write_file(dir.file("script.txt"),
+                       from_menu ? "key c\nline cap.dat\nline 0\nkey d\nline fifo\nline 0\n"
+                                   "key x\nline 0\nkey F10 Alt-F6 Alt-F5\nidle 50\n"
+                                   "key Alt-F6 F10 Alt-F10\n"
+                                 : "idle 50\nsnapshot vram v\nkey F10 Alt-F10\n");
+            std::vector<std::string> args = {"--headless", "--script", "script.txt"};
+            if (!from_menu) args.insert(args.end(), {"--delay", "0", "fifo"});
+            pid_t pid = start_glyphex(dir, args);
+            ASSERT_GT(pid, 0);
+            writer.during_run(fifo, pid);
+            ASSERT_EQ(wait_exit(pid), 0) << read_file(dir.file("err.txt"));
+            if (from_menu) {
+                EXPECT_EQ(read_file(dir.file("cap.dat")), first + second);
+            } else {
+                auto rows = atascii_rows(read_file(dir.file("v")));
+                ASSERT_EQ(rows.size(), 25u);
+                EXPECT_EQ(rows[0], row_of(first + second + CURSOR));
+            }
+        }
+    }
+}
+
+// A script from a FIFO that a program writes is read to its end and runs, the writer gone
+// before the run or while the run reads.
+TEST(FileBoundary, AScriptFromAFifoWithAWriterRuns) {
+    const std::string first = "snapshot text ran.txt\n", second = "key Alt-F10\n";
+    for (bool gone_before : {true, false}) {
+        SCOPED_TRACE(gone_before ? "the writer gone before" : "the writer goes after");
+        TempDir dir;
+        HeldFifo fifo(dir.file("fifo"));
+        const Writer writer{first, second, gone_before};
+        ASSERT_TRUE(writer.before_run(fifo));
+        pid_t pid = start_glyphex(dir, {"--headless", "--script", "fifo"});
+        ASSERT_GT(pid, 0);
+        writer.during_run(fifo, pid);
+        ASSERT_EQ(wait_exit(pid), 0) << read_file(dir.file("err.txt"));
+        EXPECT_NE(read_file(dir.file("ran.txt")).find("GLYPHEX"), std::string::npos);
+    }
 }
 
 TEST(FileBoundary, ADumpOfTheCaptureFileIsRefused) {
@@ -215,13 +307,16 @@ TEST(FileBoundary, CommandLineFilesThatWouldWaitOrNeverEndAreRefused) {
         {{"render", "fifo", "-o", "o.png"}, "fifo: a FIFO that no program writes to"},
         {{"render", "--screen", "1", "fifo", "-o", "o.png"},
          "fifo: a FIFO that no program writes to"},
+        {{"--headless", "--script", "fifo"}, "fifo: a FIFO that no program writes to"},
+        {{"--headless", "--script", "."}, ".: is a folder"},
         {{"--load", "/dev/zero"}, "/dev/zero: larger than 16 MiB"},
         {{"render", "--screen", "all", "/dev/zero", "-o", "o.png"},
          "/dev/zero: larger than 16 MiB"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60", GLYPHEX_BINARY};
-        if (c.args[0] != "render") argv.insert(argv.end(), headless.begin(), headless.end());
+        if (c.args[0] != "render" && c.args[0] != "--headless")
+            argv.insert(argv.end(), headless.begin(), headless.end());
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ChildResult r = run_program(argv, "", dir.path);
         EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args[1];
