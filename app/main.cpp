@@ -18,6 +18,9 @@
 namespace {
 // At the end, what was typed for the host gets this long to reach it.
 constexpr int LINE_DRAIN_MS = 2000;
+// The pace of a file to view: 2400 bits a second, the faster of the modems (1200 and 2400)
+// that callers of Atari boards had when these screens and animations were drawn.
+constexpr unsigned long VIEW_BAUD = 2400;
 
 const char* USAGE =
     "usage: glyphex [--frontend sdl|tty|headless] [--script FILE] [--line SPEC [--line-echo]\n"
@@ -51,7 +54,8 @@ const char* USAGE =
     "  --line-translation none|crlf|all\n"
     "                       how the Atari screen shows the host's bytes (default none)\n"
     "  --baud N             show the bytes from the line and from a dump at N bits a\n"
-    "                       second, 10 bits a byte (default: as fast as they come)\n"
+    "                       second, 10 bits a byte; 0 as fast as they come (the default,\n"
+    "                       but 2400 for a FILE to view)\n"
     "  --fit                window: scale the picture to fill the window (F11 switches)\n"
     "  --alt-utf8           terminal: read the characters U+0080 to U+00FF as Alt and a key\n"
     "                       (an xterm that sends Alt by setting the top bit, in UTF-8)\n"
@@ -175,6 +179,7 @@ int main(int argc, char** argv) {
     bool line_echo = false;
     TranslationMode line_translation = TRANSLATION_NONE;
     unsigned long baud = 0;
+    bool baud_given = false;
     FrontendOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -201,11 +206,12 @@ int main(int argc, char** argv) {
                                        "exec:COMMAND or modem");
                 line_spec = value;
             } else if (arg == "--baud") {
-                if (!parse_positive(value, 10000000, baud))
+                if (value != "0" && !parse_positive(value, 10000000, baud))
                     return usage_error(("--baud needs a number of bits a second from 1 to "
-                                        "10000000, not '" +
+                                        "10000000, or 0 for no pace, not '" +
                                         value + "'")
                                            .c_str());
+                baud_given = true;
             } else if (value == "none" || value == "crlf" || value == "all") {
                 line_translation = value == "none"   ? TRANSLATION_NONE
                                    : value == "crlf" ? TRANSLATION_CRLF
@@ -273,6 +279,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glyphex: %s\n", why.c_str());
         return 2;
     }
+    // A file to view plays at the pace such screens were made to arrive at, so that an
+    // animation can be watched.
+    if (!view_file.empty() && !baud_given) baud = VIEW_BAUD;
     if (!load_spec.empty() && !make_load_request(load_spec, start, why)) {
         std::fprintf(stderr, "glyphex: %s\n", why.c_str());
         return 2;

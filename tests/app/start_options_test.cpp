@@ -45,6 +45,26 @@ TEST(ViewFile, PlaysTheFileOnTheAtariScreenThenTheMenuShowsItAsTheDump) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("glyphx.dat"))); // nothing saved
 }
 
+// A file to view arrives at 2400 bits a second unless --baud says otherwise: 240 bytes take
+// one second of the PC's clock, with --baud 0 none, with --baud 4800 half of one.
+TEST(ViewFile, PlaysAtTwentyFourHundredBitsASecondByDefault) {
+    struct Case {
+        std::vector<std::string> args;
+        long ms;
+    };
+    const Case cases[] = {{{}, 1000}, {{"--baud", "0"}, 0}, {{"--baud", "4800"}, 500}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("art.atr"), std::string(240, 'x'));
+        std::vector<std::string> args = c.args;
+        args.push_back("art.atr");
+        ChildResult r = run_with(dir, "idle 400\nsnapshot info i\nkey F10\nkey Alt-F10\n", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto info = info_of(read_file(dir.file("i")));
+        EXPECT_EQ(std::stol(info["clock_ms"]), c.ms) << (c.args.empty() ? "" : c.args[1]);
+    }
+}
+
 TEST(ViewFile, AsciiTranslationAndDelayAreForThisRunOnly) {
     TempDir dir;
     write_file(dir.file("vt.txt"), "\x1b[2;3Hxy");

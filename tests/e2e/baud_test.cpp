@@ -37,7 +37,7 @@ TEST(Baud, LineBytesArePacedToo) {
 }
 
 TEST(Baud, ABadRateStopsWithAMessage) {
-    for (const char* bad : {"0", "-5", "fast", "99999999999"}) {
+    for (const char* bad : {"-5", "fast", "99999999999", "00"}) {
         E2eRun r;
         r.result = run_glyphex_script(r.dir, "key Alt-F10\n", {"--baud", bad});
         EXPECT_EQ(r.result.status, 2) << bad;
