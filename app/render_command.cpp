@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 const char* RENDER_USAGE =
@@ -27,6 +28,9 @@ const char* RENDER_USAGE =
     "  --frame-bytes N      GIF: a frame after every N bytes played (default 40)\n"
     "  --baud N             GIF: each frame lasts as long as its bytes take at N bits a\n"
     "                       second (default 9600)\n"
+    "  --max-frames N       GIF: at most N frames (default 100000 at 320x200, fewer for\n"
+    "                       a larger picture)\n"
+    "  --max-size N         GIF: at most N MiB (default 256)\n"
     "  --help               show this text\n";
 
 namespace {
@@ -34,6 +38,14 @@ int render_error(const std::string& message) {
     std::fprintf(stderr, "glyphex render: %s\n(glyphex render --help shows the options)\n",
                  message.c_str());
     return 2;
+}
+
+// Whether writing `output` would replace `input` (the same file under any name). Only a plain
+// file can be; a device may well be read and written at once.
+bool same_file(const std::string& input, const std::string& output) {
+    struct stat in, out;
+    return stat(input.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
+           stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 // out.png, screen 3 of 12 -> out-03.png
@@ -67,7 +79,9 @@ int run_render(const RenderJob& job, const StartRequest& request) {
 } // namespace
 
 int render_main(int argc, char** argv) {
+    render_catch_ending_signals(); // an interrupt ends a render; what it was writing goes
     RenderJob job;
+    job.max_bytes = MAX_INPUT_BYTES;
     std::string input, output, screen;
     bool ascii = false;
     long translation = TRANSLATION_NONE;
@@ -110,6 +124,14 @@ int render_main(int argc, char** argv) {
             if (!value(v) || !parse_number(v, 10, 10000000, n))
                 return render_error("--baud takes a rate from 10 to 10000000 bits a second");
             job.baud = n;
+        } else if (arg == "--max-frames") {
+            if (!value(v) || !parse_number(v, 1, 1000000000, n))
+                return render_error("--max-frames takes a whole number from 1 to 1000000000");
+            job.max_frames = uint64_t(n);
+        } else if (arg == "--max-size") {
+            if (!value(v) || !parse_number(v, 1, 1L << 20, n))
+                return render_error("--max-size takes a number of MiB from 1 to 1048576");
+            job.max_gif_bytes = uint64_t(n) << 20;
         } else if (arg == "--screen") {
             if (!value(screen)) return render_error("--screen takes a number or all");
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -133,6 +155,16 @@ int render_main(int argc, char** argv) {
         std::string error;
         if (!make_view_request(input, ascii, int(translation), 0, request, error))
             return render_error(error);
+        if (same_file(input, output))
+            return render_error(output + " is the input file: render does not write over it");
+        // A plain file too long to play is refused before any of it is.
+        struct stat st;
+        if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            uint64_t(st.st_size) > job.max_bytes) {
+            std::fprintf(stderr, "glyphex render: %s\n",
+                         render_too_long(input, job.max_bytes).c_str());
+            return 2;
+        }
         return run_render(job, request);
     }
     if (ascii)
@@ -152,6 +184,11 @@ int render_main(int argc, char** argv) {
             return render_error(input + " holds " + std::to_string(count) + " screen" +
                                 (count == 1 ? "" : "s") + ", not " + screen);
         first = last = std::size_t(n);
+    }
+    for (std::size_t n = first; n <= last; ++n) {
+        std::string out = screen == "all" ? numbered(output, n, count) : output;
+        if (same_file(input, out))
+            return render_error(out + " is the input file: render does not write over it");
     }
     for (std::size_t n = first; n <= last; ++n) {
         StartRequest request;

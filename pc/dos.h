@@ -58,7 +58,9 @@ struct DosReplacement {
     std::string temp;   // the new file, empty when writing in place
     std::string target; // the file it replaces
 };
-bool dos_replace_open(Pc& pc, const char* name, DosReplacement& out);
+// With in_place false a plain file is only ever replaced whole: where no new file can be made
+// beside it, the open fails and the old file is not touched.
+bool dos_replace_open(Pc& pc, const char* name, DosReplacement& out, bool in_place = true);
 // Put the new file in place; false (and the old file as it was, where a new one was made)
 // when anything failed.
 bool dos_replace_commit(Pc& pc, DosReplacement& r);

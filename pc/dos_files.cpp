@@ -98,7 +98,7 @@ long dos_fsize(Pc&, FILE* stream) {
     return long(st.st_size);
 }
 
-bool dos_replace_open(Pc& pc, const char* name, DosReplacement& out) {
+bool dos_replace_open(Pc& pc, const char* name, DosReplacement& out, bool in_place) {
     out = DosReplacement{};
     std::string path(name);
     while (!path.empty() && path.back() == ' ') path.pop_back();
@@ -136,7 +136,7 @@ bool dos_replace_open(Pc& pc, const char* name, DosReplacement& out) {
             out.target = path;
             return true;
         }
-        if (!exists) return false;
+        if (!exists || !in_place) return false;
     }
     out.stream = dos_fopen(pc, path.c_str(), "wb");
     out.target = path;

@@ -4,25 +4,21 @@
 #include <cstring>
 #include <png.h>
 
-bool write_png(const std::string& path, const Picture& picture, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        if (error) *error = path + ": " + std::strerror(errno);
-        return false;
-    }
+bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
+                      std::string* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        if (error) *error = path + ": out of memory";
+        if (error) *error = name + ": out of memory";
         return false;
     }
     std::vector<png_byte> row(std::size_t(picture.width) * 3);
+    errno = 0; // a failed write of the stream says why here
     if (setjmp(png_jmpbuf(png))) {
+        int e = errno;
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        if (error) *error = path + ": could not write the picture";
+        if (error) *error = name + ": " + (e ? std::strerror(e) : "could not write the picture");
         return false;
     }
     png_init_io(png, file);
@@ -41,7 +37,24 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    bool ok = std::fclose(file) == 0;
-    if (!ok && error) *error = path + ": " + std::strerror(errno);
+    // libpng writes through stdio: a failed write shows in the stream's error flag.
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+        if (error) *error = name + ": " + std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+bool write_png(const std::string& path, const Picture& picture, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = write_png_stream(file, path, picture, error);
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        if (error) *error = path + ": " + std::strerror(errno);
+    }
     return ok;
 }

@@ -5,6 +5,7 @@
 // The one renderer that snapshots, the window and the terminal share.
 #include "pc/adapter.h"
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,6 @@ void render_adapter(const VideoAdapter& v, BlinkPhase phase, Picture& out,
 
 // Write a picture as an 8-bit RGB PNG; false with a message on failure.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);
+// The same into an open stream, left open (name is for the message).
+bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
+                      std::string* error);

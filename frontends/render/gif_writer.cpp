@@ -2,9 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,33 +43,57 @@ const GifPalette& gif_palette() {
 } // namespace
 
 GifWriter::~GifWriter() {
+    discard();
+}
+
+void GifWriter::discard() {
+    stream_ = nullptr; // the trailer that the close writes goes nowhere
     if (gif_) {
         int code = 0;
         EGifCloseFile(gif_, &code);
+        gif_ = nullptr;
     }
 }
 
 bool GifWriter::fail(int code, std::string& error) {
+    if (over_bound_) {
+        error = path_ + ": the animation would be larger than " + std::to_string(max_bytes_ >> 20) +
+                " MiB";
+        return false;
+    }
+    if (write_errno_ != 0) {
+        error = path_ + ": " + std::strerror(write_errno_);
+        return false;
+    }
     const char* text = GifErrorString(code);
     error = path_ + ": " + (text ? text : "GIF error");
     return false;
 }
 
-bool GifWriter::open(const std::string& path, int width, int height, std::string& error) {
-    path_ = path;
+int GifWriter::write_out(GifFileType* gif, const unsigned char* data, int length) {
+    auto* self = static_cast<GifWriter*>(gif->UserData);
+    if (length <= 0 || !self->stream_) return 0;
+    if (self->bytes_ + uint64_t(length) > self->max_bytes_) {
+        self->over_bound_ = true;
+        return 0;
+    }
+    std::size_t n = std::fwrite(data, 1, std::size_t(length), self->stream_);
+    if (n != std::size_t(length) && self->write_errno_ == 0)
+        self->write_errno_ = errno ? errno : EIO;
+    self->bytes_ += n;
+    return int(n);
+}
+
+bool GifWriter::open(std::FILE* stream, const std::string& name, int width, int height,
+                     uint64_t max_bytes, std::string& error) {
+    path_ = name;
     width_ = width;
     height_ = height;
+    stream_ = stream;
+    max_bytes_ = max_bytes;
     int code = 0;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    gif_ = EGifOpenFileHandle(fd, &code); // closes fd when it ends
-    if (!gif_) {
-        ::close(fd);
-        return fail(code, error);
-    }
+    gif_ = EGifOpen(this, write_out, &code); // the stream stays ours
+    if (!gif_) return fail(code, error);
     EGifSetGifVersion(gif_, true);
     const GifPalette& p = gif_palette();
     std::vector<GifColorType> entries(p.colors.size());

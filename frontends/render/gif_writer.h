@@ -1,8 +1,11 @@
 #pragma once
 // An animated GIF written frame by frame with giflib: one palette for the whole animation
 // (the CGA's 16 colours and the Atari's), each frame only the rectangle that changed since the
-// frame before, drawn over it; played once, so that the last frame stays.
+// frame before, drawn over it; played once, so that the last frame stays. The file never grows
+// beyond a bound that the caller sets.
 #include "pc/render.h"
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct GifFileType;
@@ -14,23 +17,34 @@ class GifWriter {
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // Create the file for pictures of width x height; false with a message.
-    bool open(const std::string& path, int width, int height, std::string& error);
+    // Begin the animation of pictures of width x height in an open stream (left open; name
+    // is for the messages), of at most max_bytes bytes; false with a message.
+    bool open(std::FILE* stream, const std::string& name, int width, int height, uint64_t max_bytes,
+              std::string& error);
     // The next frame, shown for delay_cs hundredths of a second. A frame equal to the one
     // before only lengthens that one. The frame's pixels are taken over (frame is left with
     // others, to be drawn over as a buffer).
     bool add(Picture& frame, int delay_cs, std::string& error);
     // The frame before, shown delay_cs longer (the picture has not changed).
     void extend(int delay_cs);
-    // Write the last frame (held for hold_cs) and close the file.
+    // Write the last frame (held for hold_cs) and the trailer.
     bool finish(int hold_cs, std::string& error);
+    // Drop the animation unwritten: nothing more goes to the stream (which may be closed).
+    void discard();
     int frames_written() const { return written_; }
+    // The animation would have grown beyond max_bytes: what failed did so for that.
+    bool over_bound() const { return over_bound_; }
 
   private:
+    static int write_out(GifFileType* gif, const unsigned char* data, int length);
     bool write_pending(int delay_cs, std::string& error);
     bool fail(int code, std::string& error);
 
     GifFileType* gif_ = nullptr;
+    std::FILE* stream_ = nullptr;
+    uint64_t bytes_ = 0, max_bytes_ = 0;
+    bool over_bound_ = false;
+    int write_errno_ = 0; // why the stream took no more
     std::string path_;
     int width_ = 0, height_ = 0;
     Picture shown_;   // what the animation shows after the frames written so far

@@ -9,19 +9,17 @@
 
 namespace {
 constexpr uint64_t BITS_PER_BYTE = 10; // a start bit, eight data bits, a stop bit
-
-bool write_text_file(const std::string& path, const std::string& text, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = path + ": " + std::strerror(errno);
-    return ok;
-}
 } // namespace
+
+std::string render_too_long(const std::string& input, uint64_t max_bytes) {
+    return input + ": longer than " + std::to_string(max_bytes >> 20) +
+           " MiB, more than render plays";
+}
+
+uint64_t gif_default_frames(int width, int height) {
+    uint64_t pixels = uint64_t(std::max(1, width)) * uint64_t(std::max(1, height));
+    return std::max<uint64_t>(1, GIF_FRAME_PIXELS / pixels);
+}
 
 bool render_format_for(const std::string& path, RenderFormat& format) {
     static const struct {
@@ -57,6 +55,22 @@ void RenderFrontend::draw(const Pc& pc) {
     shape_picture(job_.shape, raw_, frame_);
 }
 
+bool RenderFrontend::count_frame() {
+    uint64_t bound =
+        job_.max_frames ? job_.max_frames : gif_default_frames(frame_.width, frame_.height);
+    if (++drawn_ <= bound) return true;
+    error_ = job_.output + ": the animation would have more than " + std::to_string(bound) +
+             " frames (--max-frames raises the bound)";
+    return false;
+}
+
+bool RenderFrontend::open_gif(Pc& pc) {
+    if (!output_.open(pc, job_.output, error_)) return false;
+    gif_open_ = gif_.open(output_.stream(), job_.output, frame_.width, frame_.height,
+                          job_.max_gif_bytes, error_);
+    return gif_open_;
+}
+
 void RenderFrontend::take_frame(Pc& pc) {
     // The time the frame stands for, kept exact over the whole animation.
     ++frames_;
@@ -71,17 +85,17 @@ void RenderFrontend::take_frame(Pc& pc) {
     }
     frame_generation_ = pc.video.generation;
     draw(pc);
-    if (!gif_open_) {
-        if (!gif_.open(job_.output, frame_.width, frame_.height, error_)) finish(pc);
-        gif_open_ = true;
-    }
+    if (!count_frame()) finish(pc);
+    if (!gif_open_ && !open_gif(pc)) finish(pc);
     if (!gif_.add(frame_, delay, error_)) finish(pc);
 }
 
 void RenderFrontend::poll(Pc& pc, bool idle) {
+    if (polls_ == 0) render_catch_ending_signals(); // taken back from the Ctrl-Break hook
     if (!error_.empty()) finish(pc);
     if (idle) finish(pc); // the file has played
-    if (++polls_ > job_.max_bytes) refuse_long_input();
+    // Every byte played is a poll, and so is the read that finds the end of the file.
+    if (++polls_ > job_.max_bytes + 1) refuse_long_input();
     if (job_.format == RenderFormat::Gif && polls_ % uint64_t(job_.frame_bytes) == 0)
         take_frame(pc);
 }
@@ -99,14 +113,20 @@ int RenderFrontend::run_child(Pc&, const std::vector<std::string>&) {
 }
 
 void RenderFrontend::refuse_long_input() {
-    if (gif_open_) {
-        std::string ignored;
-        gif_.finish(GIF_HOLD_CS, ignored);
-        std::remove(job_.output.c_str());
-    }
-    std::fprintf(stderr, "glyphex render: %s: longer than %llu MiB, more than render plays\n",
-                 job_.title.c_str(), static_cast<unsigned long long>(job_.max_bytes >> 20));
+    gif_.discard();
+    output_.abandon();
+    std::fprintf(stderr, "glyphex render: %s\n",
+                 render_too_long(job_.title, job_.max_bytes).c_str());
     throw PowerOff{2};
+}
+
+bool RenderFrontend::write_text(Pc& pc, const std::string& text) {
+    if (!output_.open(pc, job_.output, error_)) return false;
+    if (std::fwrite(text.data(), 1, text.size(), output_.stream()) != text.size()) {
+        error_ = job_.output + ": " + std::strerror(errno);
+        return false;
+    }
+    return output_.commit(pc, error_);
 }
 
 void RenderFrontend::finish(Pc& pc) {
@@ -115,32 +135,32 @@ void RenderFrontend::finish(Pc& pc) {
         switch (job_.format) {
         case RenderFormat::Png:
             draw(pc);
-            ok = write_png(job_.output, frame_, &error_);
+            ok = output_.open(pc, job_.output, error_) &&
+                 write_png_stream(output_.stream(), job_.output, frame_, &error_) &&
+                 output_.commit(pc, error_);
             break;
         case RenderFormat::Gif:
             draw(pc);
-            if (!gif_open_) {
-                ok = gif_.open(job_.output, frame_.width, frame_.height, error_);
-                gif_open_ = ok;
-            }
-            if (ok) ok = gif_.add(frame_, GIF_HOLD_CS, error_);
-            if (ok) ok = gif_.finish(GIF_HOLD_CS, error_);
+            ok = count_frame() && (gif_open_ || open_gif(pc)) &&
+                 gif_.add(frame_, GIF_HOLD_CS, error_) && gif_.finish(GIF_HOLD_CS, error_) &&
+                 output_.commit(pc, error_);
             break;
         case RenderFormat::Txt:
-            ok = write_text_file(job_.output, screen_utf8(read_screen_text(pc.video, job_.colors)),
-                                 error_);
+            ok = write_text(pc, screen_utf8(read_screen_text(pc.video, job_.colors)));
             break;
         case RenderFormat::Ans:
-            ok = write_text_file(job_.output, screen_ansi(read_screen_text(pc.video, job_.colors)),
-                                 error_);
+            ok = write_text(pc, screen_ansi(read_screen_text(pc.video, job_.colors)));
             break;
         case RenderFormat::Html:
-            ok = write_text_file(job_.output,
-                                 screen_html(read_screen_text(pc.video, job_.colors), job_.title),
-                                 error_);
+            ok = write_text(pc, screen_html(read_screen_text(pc.video, job_.colors), job_.title));
             break;
         }
     }
-    if (!ok) std::fprintf(stderr, "glyphex: render: %s\n", error_.c_str());
+    if (!ok) {
+        if (gif_.over_bound()) error_ += " (--max-size raises the bound)";
+        gif_.discard();
+        output_.abandon();
+        std::fprintf(stderr, "glyphex: render: %s\n", error_.c_str());
+    }
     throw PowerOff{ok ? 0 : 1};
 }

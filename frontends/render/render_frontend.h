@@ -4,6 +4,7 @@
 // for an animation, and when the program is idle (the file has played) writes what the
 // monitor shows as a picture, an animation or text, and ends the run.
 #include "frontends/render/gif_writer.h"
+#include "frontends/render/output_file.h"
 #include "frontends/render/picture_shape.h"
 #include "pc/frontend.h"
 #include "pc/render.h"
@@ -11,6 +12,7 @@
 #include <string>
 
 enum class RenderFormat { Png, Gif, Txt, Ans, Html };
+constexpr uint64_t GIF_MAX_BYTES = uint64_t(256) << 20;
 
 struct RenderJob {
     RenderFormat format = RenderFormat::Png;
@@ -25,9 +27,21 @@ struct RenderJob {
     // The most bytes a file may play (one poll each): a longer one (an endless device or FIFO)
     // ends the run with status 2 and no output.
     uint64_t max_bytes = uint64_t(16) << 20;
+    // The bounds of an animation, so that one render cannot fill a disk or run for hours: its
+    // size in bytes, and the frames drawn (0: as many as GIF_FRAME_PIXELS make at the
+    // picture's size; a frame's work goes with its pixels).
+    uint64_t max_gif_bytes = GIF_MAX_BYTES;
+    uint64_t max_frames = 0;
 };
 constexpr int GIF_MIN_DELAY_CS = 2; // viewers slow down shorter frames
 constexpr int GIF_HOLD_CS = 500;    // the last frame, should a viewer loop the animation
+// 100,000 frames of 320x200: a minute or two of work, and several MiB of text played.
+constexpr uint64_t GIF_FRAME_PIXELS = uint64_t(100000) * 320 * 200;
+
+// The message for an input longer than max_bytes.
+std::string render_too_long(const std::string& input, uint64_t max_bytes);
+// The frames an animation of width x height may have at most by default.
+uint64_t gif_default_frames(int width, int height);
 
 // The output format that a file name's extension asks for; false when it names none.
 bool render_format_for(const std::string& path, RenderFormat& format);
@@ -44,19 +58,27 @@ class RenderFrontend : public Frontend {
 
   private:
     void take_frame(Pc& pc);
-    // Write the output and end the run: PowerOff 0, or 1 with a message on standard error.
+    // Write the output and end the run: PowerOff 0, or 1 with a message on standard error (no
+    // output, an old file of that name as it was).
     [[noreturn]] void finish(Pc& pc);
     // The file is longer than max_bytes: no output (a GIF begun is removed), status 2.
     [[noreturn]] void refuse_long_input();
     // What the monitor shows, in the job's shape, into frame_.
     void draw(const Pc& pc);
+    // One more frame of the animation drawn; false (and error_) past the bound.
+    bool count_frame();
+    bool open_gif(Pc& pc);
+    // The whole text into the output file, put in place.
+    bool write_text(Pc& pc, const std::string& text);
 
     RenderJob job_;
     uint64_t polls_ = 0;
     uint64_t frames_ = 0; // frame intervals taken so far
+    uint64_t drawn_ = 0;  // frames of the animation drawn
     uint64_t shown_cs_ = 0;
     Picture raw_, frame_;
     uint64_t frame_generation_ = ~uint64_t{0}; // the adapter's generation in the last frame
+    RenderOutput output_; // before gif_, which writes into its stream until it is gone
     GifWriter gif_;
     bool gif_open_ = false;
     std::string error_;

@@ -1,0 +1,39 @@
+#pragma once
+// The file a render writes, whole or not at all: a new file is made beside it under a unique
+// name and renamed over it once written, flushed and closed without error; on any failure the
+// new file is removed and the old one stays as it was. A new file gets the mode a new file
+// gets (the umask), a replaced one keeps its mode; a link is followed. A name that is no plain
+// file (a device, a FIFO) is written itself.
+//
+// An ending signal (SIGINT, SIGTERM, SIGHUP) removes the new file being written before it
+// ends the process as that signal does.
+#include "pc/pc.h"
+#include <cstdio>
+#include <string>
+
+// From now on the ending signals end the process, a new file being written removed first
+// (the program's Ctrl-Break hook would have the interrupt ignored: a render has no keyboard),
+// and a write beyond the file size limit fails as on a full disk.
+void render_catch_ending_signals();
+
+class RenderOutput {
+  public:
+    RenderOutput() = default;
+    ~RenderOutput(); // abandons a file not committed
+    RenderOutput(const RenderOutput&) = delete;
+    RenderOutput& operator=(const RenderOutput&) = delete;
+
+    // Start writing the file of that name; false with a message (nothing touched).
+    bool open(Pc& pc, const std::string& path, std::string& error);
+    std::FILE* stream() const { return stream_; }
+    // Put the written file in place; false with a message, the new file removed.
+    bool commit(Pc& pc, std::string& error);
+    // Remove the new file; the old one stays as it was.
+    void abandon();
+
+  private:
+    std::string path_;
+    std::string temp_; // the new file, empty when the name itself is written
+    std::string target_;
+    std::FILE* stream_ = nullptr;
+};
