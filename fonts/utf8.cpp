@@ -68,9 +68,3 @@ Utf8Unit utf8_decode(const unsigned char* p, std::size_t n) {
     u.valid = true;
     return u;
 }
-
-std::string Utf8Stream::take_held() {
-    std::string held(reinterpret_cast<const char*>(held_), held_size_);
-    held_size_ = 0;
-    return held;
-}

@@ -42,10 +42,6 @@ class Utf8Stream {
     template <class On> void feed(const unsigned char* data, std::size_t n, On&& on);
     // The end of the stream: a sequence still held is an invalid unit.
     template <class On> void finish(On&& on);
-    // Whether the stream ends inside a sequence so far.
-    bool holding() const { return held_size_ > 0; }
-    // The bytes held, given up (the reader takes them some other way).
-    std::string take_held();
 
   private:
     unsigned char held_[4] = {};

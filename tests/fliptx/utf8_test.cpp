@@ -75,6 +75,18 @@ TEST(FliptxUtf8, TextWithoutAtariCodesIsLeftOutAndCounted) {
          "first, U+FFFD, at line 2, column 1)"},
         {"a\rb", "ab", "U+000D"},
         {"\xE2\x94", "", "U+FFFD"}, // cut short at the end
+        // Each ill-formed part is one character left out: an overlong, a surrogate and a code
+        // point past U+10FFFF byte by byte, a sequence cut short by what follows it whole.
+        {"x\xC0\xAFy", "xy",
+         "2 characters of - had no ATASCII code and were left out (the first, U+FFFD, at line 1, "
+         "column 2)"},
+        {"\xE0\x80\xAF\xF0\x80\x80\xAF/", "/", "7 characters"},
+        {"\xED\xA0\x80\xF4\x90\x80\x80", "", "7 characters"},
+        {"a\xF0\x9F\x98"
+         "b\xE2\x94",
+         "ab",
+         "2 characters of - had no ATASCII code and were left out (the first, U+FFFD, at line 1, "
+         "column 2)"},
     };
     for (const Case& c : cases) {
         fliptx_test::RunResult r = run_fliptx({"--from-utf8", "-", "-"}, c.utf8);

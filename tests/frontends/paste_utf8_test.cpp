@@ -1,9 +1,11 @@
 // UTF-8 pastes onto the two screens of the real program, through headless paste commands:
 // the Atari screen types the Atari characters the text shows, the VT100 screen code page 437,
-// and what either cannot draw is left out and counted in one notice.
+// and what either cannot draw is left out and counted in one notice. Bytes that are no UTF-8
+// (overlong forms among them) are no characters to a paste nor to the headless type.
 #include "e2e/atascii_e2e.h"
 #include "frontends/sdl_session.h"
 #include "frontends/tty_session.h"
+#include <filesystem>
 
 namespace {
 TEST(PasteUtf8, BoxDrawingAndAHeartTypeTheirAtasciiCodes) {
@@ -44,6 +46,54 @@ TEST(PasteUtf8, TheVt100ScreenLeavesOutWhatTheKeyEncoderWouldSendAsSequences) {
     EXPECT_NE(r.result.err.find("paste: 5 characters were not typed (5 that would act"),
               std::string::npos)
         << r.result.err;
+}
+
+// Overlong slashes, a surrogate, a code point past U+10FFFF and a sequence cut off at the end:
+// 17 invalid units, none of them typed on either screen.
+const std::string ILL_FORMED =
+    "x\xC0\xAFy\xE0\x80\xAFz\xED\xA0\x80\xF4\x90\x80\x80\xF0\x80\x80\xAF!\xE2\x94";
+const char* ILL_FORMED_NOTICE = "paste: 17 characters were not typed (17 not on this screen)";
+
+TEST(PasteUtf8, BytesThatAreNoUtf8TypeNothingOnEitherScreen) {
+    E2eRun atari;
+    atari.run("key c\nline cap.dat\nline 0\n" + std::string(ENTER_ATASCII) + "key Alt-F6\npaste " +
+              ILL_FORMED + "\nidle 5\nkey Alt-F6\nkey F10 Alt-F10\n");
+    EXPECT_EQ(atari.file("cap.dat"), "xyz!");
+    EXPECT_NE(atari.result.err.find(ILL_FORMED_NOTICE), std::string::npos) << atari.result.err;
+
+    E2eRun vt100;
+    vt100.run("key F10\npaste " + ILL_FORMED + "\nidle 5\nsnapshot text t.txt\nkey F10 Alt-F10\n");
+    std::string text = vt100.file("t.txt");
+    EXPECT_EQ(text.substr(0, text.find('\n')).substr(0, 5), "xyz! ");
+    EXPECT_NE(vt100.result.err.find(ILL_FORMED_NOTICE), std::string::npos) << vt100.result.err;
+}
+
+// The headless type refuses a text that is no UTF-8, naming the bytes, before anything runs;
+// the same characters well formed are typed.
+TEST(ScriptUtf8, TheHeadlessTypeRefusesBytesThatAreNoUtf8) {
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"x\xC0\xAFy", "script line 2: text is not UTF-8 (from byte 2 of the text: C0)"},
+        {"\xE0\x80\xAF", "script line 2: text is not UTF-8 (from byte 1 of the text: E0)"},
+        {"\xF0\x80\x80\xAF", "script line 2: text is not UTF-8 (from byte 1 of the text: F0)"},
+        {"ab\xED\xA0\x80", "script line 2: text is not UTF-8 (from byte 3 of the text: ED)"},
+        {"\xF4\x90\x80\x80", "script line 2: text is not UTF-8 (from byte 1 of the text: F4)"},
+        {"\xC3\xA9\xE2\x94", "script line 2: text is not UTF-8 (from byte 3 of the text: E2 94)"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ChildResult r =
+            run_glyphex_script(dir, "key F10\ntype " + c.text + "\nsnapshot text t.txt\n");
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("t.txt"))) << c.message;
+    }
+    E2eRun r;
+    r.run("key F10\ntype x/y\xC3\xA9\nsnapshot text t.txt\nkey F10 Alt-F10\n");
+    std::string text = r.file("t.txt");
+    EXPECT_EQ(text.substr(0, text.find('\n')).substr(0, 6), "x/y\xC3\xA9 ");
 }
 
 // The window and the terminal hand their pastes to the same path: what they show after a
