@@ -34,7 +34,9 @@ deps:
 	@tools/deps.sh $(DEPS_FOR)
 
 $(BUILD)/CMakeCache.txt: CMakePresets.json | deps
-	cmake --preset $(PRESET)
+	@echo "configuring $(BUILD)/ (cmake --preset $(PRESET))"
+	@log=$$(cmake --preset $(PRESET) 2>&1) || { printf '%s\n' "$$log"; exit 1; }; \
+	  printf '%s\n' "$$log" | grep -i 'not found\|warning' || true
 $(ASAN_BUILD)/CMakeCache.txt: CMakePresets.json | deps
 	cmake --preset sanitize$(CI)
 $(FUZZ_BUILD)/CMakeCache.txt: CMakePresets.json | deps
@@ -42,11 +44,15 @@ $(FUZZ_BUILD)/CMakeCache.txt: CMakePresets.json | deps
 
 # GLYPHEX runs in run/ (git ignores it): its screens, captures, configuration and screenshots
 # land there.
+# It says only what the user needs: the build's whole output shows when the build fails.
 run: DEPS_FOR := run
 run: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target glyphex fliptx
+	@echo "building GLYPHEX and FLIPTX in $(BUILD)/ (the first build takes a few minutes)"
+	@log=$$(cmake --build $(BUILD) -j $(JOBS) --target glyphex fliptx -- --no-print-directory 2>&1) || \
+	  { printf '%s\n' "$$log"; echo "the build failed (its output is above)"; exit 1; }
 	@mkdir -p $(RUN_DIR)
-	cd $(RUN_DIR) && $(CURDIR)/$(BUILD)/glyphex $(ARGS)
+	@echo "running $(BUILD)/glyphex $(ARGS) in $(RUN_DIR)/"
+	@cd $(RUN_DIR) && $(CURDIR)/$(BUILD)/glyphex $(ARGS)
 
 # The programs and the tests (the benchmarks are built by make bench).
 test: deps $(BUILD)/CMakeCache.txt
