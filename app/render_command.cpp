@@ -2,6 +2,7 @@
 #include "app/start_request.h"
 #include "atascii/screen_record.h"
 #include "frontends/render/render_frontend.h"
+#include "frontends/render/screen_text.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
 #include <cstdio>
@@ -31,6 +32,9 @@ const char* RENDER_USAGE =
     "  --max-frames N       GIF: at most N frames (default 100000 at 320x200, fewer for\n"
     "                       a larger picture)\n"
     "  --max-size N         GIF: at most N MiB (default 256)\n"
+    "  --glyphs exact|common  text: every Atari glyph as its own Unicode character, or\n"
+    "                       (common, the default) two that few fonts have as ones all have\n"
+    "  --no-inverse-note    .txt: no closing line counting cells that lost their inverse\n"
     "  --help               show this text\n";
 
 namespace {
@@ -132,6 +136,12 @@ int render_main(int argc, char** argv) {
             if (!value(v) || !parse_number(v, 1, 1L << 20, n))
                 return render_error("--max-size takes a number of MiB from 1 to 1048576");
             job.max_gif_bytes = uint64_t(n) << 20;
+        } else if (arg == "--glyphs") {
+            if (!value(v) || (v != "exact" && v != "common"))
+                return render_error("--glyphs takes exact or common");
+            text_export_options().glyphs = v == "exact" ? TextGlyphs::Exact : TextGlyphs::Common;
+        } else if (arg == "--no-inverse-note") {
+            text_export_options().inverse_note = false;
         } else if (arg == "--screen") {
             if (!value(screen)) return render_error("--screen takes a number or all");
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {

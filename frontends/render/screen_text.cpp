@@ -88,7 +88,12 @@ ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors) {
     return s;
 }
 
-std::string screen_utf8(const ScreenText& s) {
+TextExportOptions& text_export_options() {
+    static TextExportOptions options;
+    return options;
+}
+
+std::string screen_utf8(const ScreenText& s, const TextExportOptions&) {
     std::string out;
     for (int r = 0; r < s.rows; ++r) {
         int end = s.columns;
@@ -99,7 +104,7 @@ std::string screen_utf8(const ScreenText& s) {
     return out;
 }
 
-std::string screen_ansi(const ScreenText& s) {
+std::string screen_ansi(const ScreenText& s, const TextExportOptions&) {
     std::string out;
     for (int r = 0; r < s.rows; ++r) {
         std::string current;
@@ -120,7 +125,7 @@ std::string screen_ansi(const ScreenText& s) {
     return out;
 }
 
-std::string screen_html(const ScreenText& s, const std::string& title) {
+std::string screen_html(const ScreenText& s, const std::string& title, const TextExportOptions&) {
     // Every colour the screen uses gets a foreground and a background class.
     std::vector<uint32_t> palette;
     auto index_of = [&](uint32_t rgb) {

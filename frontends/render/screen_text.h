@@ -22,14 +22,28 @@ struct ScreenText {
     }
 };
 
+// How the text outputs write the Atari characters.
+enum class TextGlyphs {
+    Common, // the two quarter blocks few fonts have as the eighth blocks every font has
+    Exact   // every glyph as its own Unicode character
+};
+struct TextExportOptions {
+    TextGlyphs glyphs = TextGlyphs::Common;
+    // Plain text ends with a line saying how many inverse cells have no inverse character.
+    bool inverse_note = true;
+};
+// The options of this run's text outputs: `glyphex render` sets them from its command line.
+TextExportOptions& text_export_options();
+
 // The 24 rows of the emulated screen (the status line below them is the program's, not the
 // screen's, and on the Atari screen it is not made of characters).
 ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors);
 
 // Plain UTF-8: inverse characters in their normal form, blanks at the ends of rows left out.
-std::string screen_utf8(const ScreenText& s);
+std::string screen_utf8(const ScreenText& s, const TextExportOptions& o = text_export_options());
 // UTF-8 with SGR colours (16-colour codes for the CGA's colours, 24-bit for others), inverse
 // as SGR 7 and blink as SGR 5; every row ends with SGR 0.
-std::string screen_ansi(const ScreenText& s);
+std::string screen_ansi(const ScreenText& s, const TextExportOptions& o = text_export_options());
 // A standalone page: the screen as text in a <pre>, the colours and inverse as CSS classes.
-std::string screen_html(const ScreenText& s, const std::string& title);
+std::string screen_html(const ScreenText& s, const std::string& title,
+                        const TextExportOptions& o = text_export_options());
