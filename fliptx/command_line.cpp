@@ -12,11 +12,12 @@
 
 namespace {
 
-const char USAGE[] = "usage: fliptx [--to-ascii | --to-atascii] [--crlf | --all] INPUT OUTPUT\n"
-                     "       fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi]"
-                     " INPUT OUTPUT\n"
-                     "       fliptx --help | --version\n"
-                     "       fliptx\n";
+const char USAGE[] =
+    "usage: fliptx [--to-ascii | --to-atascii] [--crlf | --all] INPUT OUTPUT\n"
+    "       fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi]\n"
+    "              [--glyphs exact|common] INPUT OUTPUT\n"
+    "       fliptx --help | --version\n"
+    "       fliptx\n";
 
 const char HELP[] =
     "FLIPTX converts a text file between ATASCII (the ATARI 8-bit character set, line end 0x9B)\n"
@@ -38,14 +39,21 @@ const char HELP[] =
     "\n"
     "Between ATASCII and UTF-8 text (the Atari characters as the Unicode characters closest\n"
     "to their shapes):\n"
-    "    fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi] INPUT OUTPUT\n"
+    "    fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi]\n"
+    "           [--glyphs exact|common] INPUT OUTPUT\n"
     "  --to-utf8        ATASCII to UTF-8\n"
     "  --from-utf8      UTF-8 to ATASCII; characters with no Atari code are left out and\n"
     "                   counted (exit status 1)\n"
     "  --eol=crlf       the end of line 0x9B is CR LF (default --eol=lf: LF); UTF-8 to\n"
     "                   ATASCII takes both\n"
     "  --inverse=ansi   inverse characters inside ESC [7m ... ESC [27m (default\n"
-    "                   --inverse=plain: as their normal forms)\n"
+    "                   --inverse=plain: the characters of their inverse shapes, the full\n"
+    "                   block for the inverse blank; the normal form where Unicode has\n"
+    "                   none, counted on standard error); UTF-8 to ATASCII takes both\n"
+    "  --glyphs exact   every Atari character as its own Unicode character\n"
+    "  --glyphs common  (the default) the few that common fonts lack as block characters\n"
+    "                   they have: the right and upper one quarter blocks as one eighth\n"
+    "                   blocks (fonts/common-unicode.tsv); UTF-8 to ATASCII takes both\n"
     "INPUT or OUTPUT may be - for standard input or output; -- ends the options.\n"
     "The output file is created or truncated; it may not be the input file.\n"
     "\n"
@@ -101,7 +109,7 @@ constexpr int FROM_UTF8 = 3;
 struct Arguments {
     int direction = -1; // a Direction, TO_UTF8 or FROM_UTF8, or -1 when none was given
     Utf8Options utf8;
-    bool eol_given = false, inverse_given = false;
+    bool eol_given = false, inverse_given = false, glyphs_given = false;
     TranslationMode mode = TRANSLATION_ALL;
     bool mode_given = false;
     const char* input = nullptr;
@@ -158,10 +166,11 @@ int convert(const Arguments& args) {
     int status = EXIT_CONVERTED;
     StreamStatus result;
     SkippedText skipped;
+    uint64_t normal_inverse = 0;
     if (args.direction == TO_UTF8 || args.direction == FROM_UTF8) {
         Utf8Status u = convert_utf8_stream(args.direction == TO_UTF8 ? Utf8Direction::ToUtf8
                                                                      : Utf8Direction::FromUtf8,
-                                           args.utf8, in, out, skipped);
+                                           args.utf8, in, out, skipped, normal_inverse);
         result = u == Utf8Status::Done        ? StreamStatus::Done
                  : u == Utf8Status::ReadError ? StreamStatus::ReadError
                                               : StreamStatus::WriteError;
@@ -179,6 +188,13 @@ int convert(const Arguments& args) {
                 static_cast<unsigned long long>(skipped.first_column));
         status = EXIT_FAILED;
     }
+    if (normal_inverse > 0)
+        fprintf(stderr,
+                "fliptx: %llu inverse character%s of %s %s written in the normal form: Unicode "
+                "has no character of %s inverse shape (--inverse=ansi keeps inverse video)\n",
+                static_cast<unsigned long long>(normal_inverse), normal_inverse == 1 ? "" : "s",
+                shown(args.input).c_str(), normal_inverse == 1 ? "was" : "were",
+                normal_inverse == 1 ? "its" : "their");
     switch (result) {
     case StreamStatus::Done:
         break;
@@ -239,6 +255,17 @@ int run_command_line(int argc, char** argv) {
             } else if (strcmp(arg, "--inverse=ansi") == 0 || strcmp(arg, "--inverse=plain") == 0) {
                 ok = choose(args.utf8.ansi_inverse, args.inverse_given,
                             strcmp(arg, "--inverse=ansi") == 0);
+            } else if (strcmp(arg, "--glyphs") == 0 || strncmp(arg, "--glyphs=", 9) == 0) {
+                // --glyphs exact as the terminal takes it, --glyphs=exact as --eol= is given.
+                const char* value = arg[8] == '=' ? arg + 9 : nullptr;
+                if (value == nullptr) {
+                    if (i + 1 >= argc) return usage_error("--glyphs takes exact or common", "");
+                    value = argv[++i];
+                }
+                if (strcmp(value, "exact") != 0 && strcmp(value, "common") != 0)
+                    return usage_error("--glyphs takes exact or common, not ", value);
+                ok = choose(args.utf8.common_glyphs, args.glyphs_given,
+                            strcmp(value, "common") == 0);
             } else if (strcmp(arg, "--crlf") == 0) {
                 ok = choose(args.mode, args.mode_given, TRANSLATION_CRLF);
             } else if (strcmp(arg, "--all") == 0) {
@@ -260,6 +287,8 @@ int run_command_line(int argc, char** argv) {
     if (utf8 && args.mode_given) return usage_error("--crlf and --all do not go with UTF-8", "");
     if (!utf8 && (args.eol_given || args.inverse_given))
         return usage_error("--eol and --inverse go with --to-utf8 and --from-utf8", "");
+    if (args.glyphs_given && args.direction != TO_UTF8)
+        return usage_error("--glyphs goes with --to-utf8 (--from-utf8 takes both forms)", "");
     if (operand_count != 2) return usage_error("give an input and an output file", "");
     args.input = operands[0];
     args.output = operands[1];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fonts/fonts.h"
+#include "fonts/inverse_glyphs.h"
 #include "fonts/utf8.h"
 
 namespace {
@@ -11,18 +12,27 @@ constexpr uint8_t EOL = 0x9B;
 const char SGR_INVERSE[] = "\x1b[7m";
 const char SGR_NORMAL[] = "\x1b[27m";
 
-// Unicode back to the Atari code. The vertical bar, which the Atari set draws as a box line
-// (U+2502), is taken in its ASCII form too.
+// Unicode back to the Atari code: each glyph's character and its common form, the character
+// of an inverse shape as the inverse code. The vertical bar, which the Atari set draws as a box
+// line (U+2502), is taken in its ASCII form too.
 const std::unordered_map<char32_t, uint8_t>& atari_codes() {
     static const std::unordered_map<char32_t, uint8_t> map = [] {
         std::unordered_map<char32_t, uint8_t> m;
         for (int c = 0; c < 128; ++c) m.emplace(atascii_unicode[c], uint8_t(c));
+        for (int c = 0; c < 128; ++c) m.emplace(common_form(atascii_unicode[c]), uint8_t(c));
+        for (int c = 0; c < 128; ++c)
+            if (atascii_inverse_unicode[c])
+                m.emplace(atascii_inverse_unicode[c], uint8_t(c | 0x80));
         m.emplace(U'|', uint8_t(0x7C));
         return m;
     }();
     return map;
 }
 } // namespace
+
+void AtasciiToUtf8::character(char32_t c, std::string& out) {
+    append_utf8(options_.common_glyphs ? common_form(c) : c, out);
+}
 
 void AtasciiToUtf8::feed(const uint8_t* data, std::size_t n, std::string& out) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -32,10 +42,14 @@ void AtasciiToUtf8::feed(const uint8_t* data, std::size_t n, std::string& out) {
             out += inverse ? SGR_INVERSE : SGR_NORMAL;
             inverse_ = inverse;
         }
-        if (b == EOL)
+        if (b == EOL) {
             out += options_.crlf ? "\r\n" : "\n";
-        else
-            append_utf8(atascii_unicode[b & 0x7F], out);
+        } else if (inverse && !options_.ansi_inverse && atascii_inverse_unicode[b & 0x7F]) {
+            character(atascii_inverse_unicode[b & 0x7F], out);
+        } else {
+            if (inverse && !options_.ansi_inverse) ++normal_inverse_;
+            character(atascii_unicode[b & 0x7F], out);
+        }
     }
 }
 
@@ -87,7 +101,9 @@ void Utf8ToAtascii::character(char32_t c, std::string& out) {
         skip(c);
         return;
     }
-    out += char(inverse_ ? uint8_t(it->second | 0x80) : it->second);
+    // Inside SGR 7 a character comes back inverse: the inverse of an inverse shape's character
+    // is the normal glyph.
+    out += char(inverse_ ? uint8_t(it->second ^ 0x80) : it->second);
 }
 
 void Utf8ToAtascii::escape_byte(uint8_t b, std::string& out) {
@@ -155,7 +171,7 @@ void Utf8ToAtascii::finish(std::string& out) {
 }
 
 Utf8Status convert_utf8_stream(Utf8Direction direction, Utf8Options options, FILE* in, FILE* out,
-                               SkippedText& skipped) {
+                               SkippedText& skipped, uint64_t& normal_inverse) {
     constexpr std::size_t BLOCK = 64 * 1024;
     std::vector<uint8_t> block(BLOCK);
     std::string converted;
@@ -183,6 +199,7 @@ Utf8Status convert_utf8_stream(Utf8Direction direction, Utf8Options options, FIL
     else
         from.finish(converted);
     skipped = from.skipped();
+    normal_inverse = to.normal_inverse();
     if (!write() || fflush(out) != 0) return Utf8Status::WriteError;
     return Utf8Status::Done;
 }

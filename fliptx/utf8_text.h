@@ -1,6 +1,7 @@
 // ATASCII text to UTF-8 and back, through the Unicode map of the Atari characters (the one the
 // renderer and the terminal view use): end of line 0x9B against LF (or CR LF), inverse
-// characters as their normal forms or as SGR 7 runs. Both directions work block by block.
+// characters as the characters of their inverse shapes (their normal forms where Unicode has
+// none) or as SGR 7 runs. Both directions work block by block.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,9 @@
 struct Utf8Options {
     bool crlf = false;         // end of line written as CR LF
     bool ansi_inverse = false; // inverse characters inside ESC [7m ... ESC [27m
+    // Written: the characters common fonts have in place of the few they lack (common_form);
+    // read: both forms.
+    bool common_glyphs = true;
 };
 
 class AtasciiToUtf8 {
@@ -21,10 +25,16 @@ class AtasciiToUtf8 {
     void feed(const uint8_t* data, std::size_t n, std::string& out);
     // Ends an inverse run still open.
     void finish(std::string& out);
+    // Inverse characters written in their normal form (without ansi_inverse, those whose
+    // inverse shape Unicode has no character for).
+    uint64_t normal_inverse() const { return normal_inverse_; }
 
   private:
+    void character(char32_t c, std::string& out);
+
     Utf8Options options_;
     bool inverse_ = false;
+    uint64_t normal_inverse_ = 0;
 };
 
 // What could not be converted: characters with no Atari code, malformed UTF-8 (each invalid
@@ -63,5 +73,6 @@ class Utf8ToAtascii {
 enum class Utf8Direction { ToUtf8, FromUtf8 };
 enum class Utf8Status { Done, ReadError, WriteError };
 // Converts in to its end into out and flushes out; errno tells the cause of an error.
+// normal_inverse: as AtasciiToUtf8::normal_inverse (0 from UTF-8).
 Utf8Status convert_utf8_stream(Utf8Direction direction, Utf8Options options, FILE* in, FILE* out,
-                               SkippedText& skipped);
+                               SkippedText& skipped, uint64_t& normal_inverse);

@@ -1,12 +1,30 @@
 #include "frontends/render/screen_text.h"
 #include "fonts/fonts.h"
+#include "fonts/inverse_glyphs.h"
 #include "fonts/utf8.h"
 #include "frontends/common/glyph_reader.h"
 #include <algorithm>
 #include <cstdio>
 
+// The web fonts of the pages, WOFF in base64: made by tools/gen_webfont.py when GLYPHEX is
+// built (generated/web_fonts.cpp in the build folder).
+extern const char ATARI_WEB_FONT[];
+extern const char PC_WEB_FONT[];
+
 namespace {
 constexpr int TEXT_ROWS = 24;
+
+// A cell's character as written, in the options' glyphs.
+char32_t written(char32_t c, const TextExportOptions& o) {
+    return o.glyphs == TextGlyphs::Common ? common_form(c) : c;
+}
+
+// The character of an inverse Atari cell's inverse shape, 0 when it has none (or when it is
+// not an inverse Atari cell).
+char32_t inverse_form(const ScreenCharacter& cell) {
+    if (!cell.inverse || cell.atari < 0 || cell.atari > 127) return 0;
+    return atascii_inverse_unicode[cell.atari];
+}
 
 // ANSI colour numbers in the CGA's order (blue is CGA 1 but ANSI 4).
 constexpr int CGA_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -67,6 +85,7 @@ ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors) {
         return s;
     }
     if (colors == Mode4Colors::Atari) s.border = 0;
+    s.atari_screen = true;
     s.columns = 40;
     s.cells.resize(std::size_t(s.rows * s.columns));
     for (int r = 0; r < s.rows; ++r)
@@ -75,6 +94,7 @@ ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors) {
             ScreenCharacter& out = s.cells[std::size_t(r * s.columns + c)];
             out.ch = reading_unicode(reading);
             out.inverse = reading.kind == CellReading::Atari && reading.inverse;
+            if (reading.kind == CellReading::Atari) out.atari = reading.code & 0x7F;
             if (reading.set_color == reading.clear_color) {
                 // A cell of one colour: a blank, whose characters would show in colour 3 (in
                 // colour 0 when it is an inverse blank).
@@ -93,18 +113,30 @@ TextExportOptions& text_export_options() {
     return options;
 }
 
-std::string screen_utf8(const ScreenText& s, const TextExportOptions&) {
+std::string screen_utf8(const ScreenText& s, const TextExportOptions& o) {
     std::string out;
+    uint64_t lost = 0; // inverse cells written in their normal form
+    std::vector<char32_t> row(std::size_t(s.columns));
     for (int r = 0; r < s.rows; ++r) {
+        for (int c = 0; c < s.columns; ++c) {
+            const ScreenCharacter& cell = s.at(r, c);
+            char32_t inverse = inverse_form(cell);
+            if (cell.inverse && !inverse) ++lost;
+            row[std::size_t(c)] = written(inverse ? inverse : cell.ch, o);
+        }
         int end = s.columns;
-        while (end > 0 && s.at(r, end - 1).ch == U' ') --end;
-        for (int c = 0; c < end; ++c) append_utf8(s.at(r, c).ch, out);
+        while (end > 0 && row[std::size_t(end - 1)] == U' ') --end;
+        for (int c = 0; c < end; ++c) append_utf8(row[std::size_t(c)], out);
         out += '\n';
     }
+    if (lost > 0 && o.inverse_note)
+        out += "(" + std::to_string(lost) + " inverse character" + (lost == 1 ? " is" : "s are") +
+               " shown in the normal form: Unicode has no character of " +
+               (lost == 1 ? "its" : "their") + " inverse shape)\n";
     return out;
 }
 
-std::string screen_ansi(const ScreenText& s, const TextExportOptions&) {
+std::string screen_ansi(const ScreenText& s, const TextExportOptions& o) {
     std::string out;
     for (int r = 0; r < s.rows; ++r) {
         std::string current;
@@ -118,14 +150,14 @@ std::string screen_ansi(const ScreenText& s, const TextExportOptions&) {
                 out += sgr;
                 current = sgr;
             }
-            append_utf8(cell.ch, out);
+            append_utf8(written(cell.ch, o), out);
         }
         out += "\x1b[0m\n";
     }
     return out;
 }
 
-std::string screen_html(const ScreenText& s, const std::string& title, const TextExportOptions&) {
+std::string screen_html(const ScreenText& s, const std::string& title, const TextExportOptions& o) {
     // Every colour the screen uses gets a foreground and a background class.
     std::vector<uint32_t> palette;
     auto index_of = [&](uint32_t rgb) {
@@ -139,12 +171,19 @@ std::string screen_html(const ScreenText& s, const std::string& title, const Tex
         std::string open;
         for (int c = 0; c < s.columns; ++c) {
             const ScreenCharacter& cell = s.at(r, c);
+            // The inverse shape's character where the web font draws it and the fallback
+            // fonts have it too (its common form would be another shape), in the colours of
+            // its lit and unlit pixels; else the normal form, as the screen draws it.
+            char32_t inverse = inverse_form(cell);
+            bool shape = inverse && written(inverse, o) == inverse;
+            char32_t ch = shape ? inverse : written(cell.ch, o);
+            uint32_t fg = shape ? cell.bg : cell.fg, bg = shape ? cell.fg : cell.bg;
             // Appended piece by piece: g++ 12 warns falsely of overlapping copies (-Wrestrict)
             // in "literal" + std::string at -O3.
             std::string cls = "f";
-            cls += std::to_string(index_of(cell.fg));
+            cls += std::to_string(index_of(fg));
             cls += " b";
-            cls += std::to_string(index_of(cell.bg));
+            cls += std::to_string(index_of(bg));
             if (cell.inverse) cls += " inv";
             if (cell.blink) cls += " blink";
             if (cls != open) {
@@ -152,7 +191,7 @@ std::string screen_html(const ScreenText& s, const std::string& title, const Tex
                 body += "<span class=\"" + cls + "\">";
                 open = cls;
             }
-            append_html_char(cell.ch, body);
+            append_html_char(ch, body);
         }
         body += "</span>\n";
     }
@@ -168,19 +207,31 @@ std::string screen_html(const ScreenText& s, const std::string& title, const Tex
         else
             escaped_title += ch;
     }
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-           escaped_title +
-           "</title>\n<style>\n"
-           "body{margin:0;padding:2em;background-color:" +
-           hex_color(s.border) +
-           "}\n"
-           "pre.screen{display:inline-block;margin:0;padding:1ch;background-color:" +
-           hex_color(s.border) +
-           ";font-family:\"DejaVu Sans Mono\",\"Noto Sans Mono\",monospace;"
-           "font-size:16px;line-height:1.15}\n"
-           "/* .inv marks an Atari character drawn in inverse video (its colours are swapped) */\n"
-           ".inv{}\n.blink{animation:blink 1.07s steps(1) infinite}\n"
-           "@keyframes blink{50%{color:transparent}}\n" +
-           css + "</style>\n</head>\n<body>\n<pre class=\"screen\">" + body +
-           "</pre>\n</body>\n</html>\n";
+    // The font's cell is one em square (its pixels 1/8 em, line height one em); 16px makes
+    // each pixel of the screen two of the page's.
+    const char* family = s.atari_screen ? "GlyphexAtari" : "GlyphexPc";
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    page += escaped_title;
+    page += "</title>\n<style>\n@font-face{font-family:\"";
+    page += family;
+    page += "\";font-display:block;src:url(data:font/woff;base64,";
+    page += s.atari_screen ? ATARI_WEB_FONT : PC_WEB_FONT;
+    page += ") format(\"woff\")}\nbody{margin:0;padding:32px;background-color:";
+    page += hex_color(s.border);
+    page += "}\npre.screen{display:inline-block;margin:0;padding:16px;background-color:";
+    page += hex_color(s.border);
+    page += ";font-family:\"";
+    page += family;
+    page += "\",\"DejaVu Sans Mono\",\"Noto Sans Mono\",monospace;font-size:16px;line-height:1;"
+            "letter-spacing:0;font-kerning:none;font-variant-ligatures:none;font-synthesis:none}\n"
+            "/* .inv marks an Atari character drawn in inverse video: the character of its "
+            "inverse shape, or its normal form with the colours exchanged */\n"
+            ".inv{}\n.blink{animation:blink 1.07s steps(1) infinite}\n"
+            "@keyframes blink{50%{color:transparent}}\n";
+    page += css;
+    page += "</style>\n</head>\n<body>\n<pre class=\"screen\">";
+    page += body;
+    page += "</pre>\n</body>\n</html>\n";
+    return page;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The screen a monitor shows, as characters: the Atari screen read from its pixels (the glyph
 // reader and the Unicode map), the text screen from its character and attribute bytes (code
-// page 437). Written as UTF-8 text, as text with ANSI colours, or as an HTML page.
+// page 437). Written as UTF-8 text, as text with ANSI colours, or as an HTML page that draws
+// every cell with the screen's own glyph (a web font made from the 8x8 fonts).
 #include "pc/render.h"
 #include <string>
 #include <vector>
@@ -11,12 +12,14 @@ struct ScreenCharacter {
     uint32_t fg = 0, bg = 0; // the colours as the monitor shows them, 0xRRGGBB
     bool inverse = false;    // an Atari character drawn inverse (fg and bg are then swapped)
     bool blink = false;      // a blinking PC character
+    int atari = -1;          // the Atari glyph's code (0..127), -1 for any other cell
 };
 
 struct ScreenText {
     int rows = 0, columns = 0;
     std::vector<ScreenCharacter> cells; // row-major
     uint32_t border = 0;
+    bool atari_screen = false; // the Atari screen (mode 4), else a text mode of the PC
     const ScreenCharacter& at(int row, int col) const {
         return cells[std::size_t(row) * std::size_t(columns) + std::size_t(col)];
     }
@@ -39,11 +42,17 @@ TextExportOptions& text_export_options();
 // screen's, and on the Atari screen it is not made of characters).
 ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors);
 
-// Plain UTF-8: inverse characters in their normal form, blanks at the ends of rows left out.
+// Plain UTF-8, blanks at the ends of rows left out. An inverse Atari character is the character
+// of its inverse shape (atascii_inverse_unicode) where Unicode has one, else its normal form;
+// a closing line counts those (o.inverse_note).
 std::string screen_utf8(const ScreenText& s, const TextExportOptions& o = text_export_options());
 // UTF-8 with SGR colours (16-colour codes for the CGA's colours, 24-bit for others), inverse
-// as SGR 7 and blink as SGR 5; every row ends with SGR 0.
+// as SGR 7 over the normal form and blink as SGR 5; every row ends with SGR 0.
 std::string screen_ansi(const ScreenText& s, const TextExportOptions& o = text_export_options());
-// A standalone page: the screen as text in a <pre>, the colours and inverse as CSS classes.
+// A standalone page: the screen as text in a <pre> of square cells, the colours and inverse as
+// CSS classes, the glyphs from an embedded web font (the common forms in any other font). An
+// inverse Atari character is the character of its inverse shape in the normal colours where
+// the page's glyphs draw that shape exactly, else its normal form with the colours exchanged:
+// the picture is the screen's, and the page's text, copied, keeps the inverse shapes.
 std::string screen_html(const ScreenText& s, const std::string& title,
                         const TextExportOptions& o = text_export_options());
