@@ -5,37 +5,59 @@
 #include "frontends/render/screen_text.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 const char* RENDER_USAGE =
-    "usage: glyphex render [OPTIONS] IN -o OUT\n"
+    "usage: glyphex render [OPTIONS] IN... [-o OUT | -o DIR/]\n"
     "\n"
-    "Plays IN onto the screen with no window and writes the screen to OUT, in the format of\n"
-    "OUT's extension: .png (the picture), .gif (the playback, animated), .txt (UTF-8 text),\n"
-    ".ans (text with ANSI colours), .html (a standalone page).\n"
+    "Plays IN onto the screen with no window and writes the screen: .png (the picture), .gif\n"
+    "(the playback, animated), .txt (UTF-8 text), .ans (text with ANSI colours), .html (a\n"
+    "standalone page). Without -o it writes IN with the format's extension added (art.atr\n"
+    "gives art.atr.png), never over a file that is there (--force replaces it).\n"
     "\n"
+    "  -o OUT               write OUT, replaced whole when it is there; its extension is\n"
+    "                       the format unless --format names it\n"
+    "  -o DIR/              write into the folder DIR, each IN under its own name with the\n"
+    "                       format's extension (the way for several inputs to one folder)\n"
+    "  --format png|gif|txt|ans|html  the format (default: OUT's extension, else png)\n"
+    "  --force              replace a file of the name render chose\n"
     "  --ascii              play IN on the VT100 screen (default: the Atari screen)\n"
     "  --translation 0|1|2  the dump translation: 0 None (default), 1 CR-LF, 2 All\n"
+    "  --at BYTES           the screen once that many bytes of IN have played (a still of an\n"
+    "                       animation; a GIF ends there); default: all of IN\n"
     "  --screen N|all       IN is a screen file: show its screen N (from 1), or every\n"
     "                       screen, each to OUT numbered (out-1.png, out-2.png, ...)\n"
-    "  --no-status          pictures without the status line\n"
-    "  --scale N            pictures N times as large (1 to 16)\n"
-    "  --aspect             pictures in the 4:3 shape of the monitor (200 lines as 240)\n"
+    "\n"
+    "Pictures are the art alone by default, 640 pixels wide in the monitor's 4:3 shape:\n"
+    "640x461 for either screen (its 24 rows; 640x480 with the status line). The screen as it\n"
+    "was shown before, 320x200 or 640x200: --status --cursor --scale 1 --no-aspect.\n"
+    "  --status             with the status line (--no-status: without, the default)\n"
+    "  --cursor             with the cursor (--no-cursor: without, the default)\n"
+    "  --scale N            N times as large, 1 to 16 (default 2 for the Atari screen's\n"
+    "                       320 columns of pixels, 1 for the VT100 screen's 640)\n"
+    "  --no-aspect          square pixels, 200 lines as 200 (--aspect: the 4:3 shape, the\n"
+    "                       default: 200 lines as 240 at 320 wide, as 480 at 640)\n"
     "  --palette cga|atari  the Atari screen in the CGA's colours (default) or the Atari's\n"
     "  --frame-bytes N      GIF: a frame after every N bytes played (default 40)\n"
     "  --baud N             GIF: each frame lasts as long as its bytes take at N bits a\n"
-    "                       second (default 9600)\n"
-    "  --max-frames N       GIF: at most N frames (default 100000 at 320x200, fewer for\n"
-    "                       a larger picture)\n"
+    "                       second (default 2400, as glyphex FILE plays; before: 9600)\n"
+    "  --max-frames N       GIF: at most N frames (default 100000 at 320x200, fewer for a\n"
+    "                       larger picture: 21691 at 640x461)\n"
     "  --max-size N         GIF: at most N MiB (default 256)\n"
     "  --glyphs exact|common  text: every Atari glyph as its own Unicode character, or\n"
     "                       (common, the default) two that few fonts have as ones all have\n"
     "  --no-inverse-note    .txt: no closing line counting cells that lost their inverse\n"
-    "  --help               show this text\n";
+    "  --help               show this text\n"
+    "\n"
+    "Exit status: 0 when every output was written, 1 when one could not be, 2 for a bad\n"
+    "command line or an input that cannot be played. Of several inputs, one that fails does\n"
+    "not stop the others, and a closing line counts both.\n";
 
 namespace {
 int render_error(const std::string& message) {
@@ -44,12 +66,28 @@ int render_error(const std::string& message) {
     return 2;
 }
 
+// A fault of one input or its output: the message, and the status it gives.
+int input_fault(const std::string& message, int status) {
+    std::fprintf(stderr, "glyphex render: %s\n", message.c_str());
+    return status;
+}
+
 // Whether writing `output` would replace `input` (the same file under any name). Only a plain
 // file can be; a device may well be read and written at once.
 bool same_file(const std::string& input, const std::string& output) {
     struct stat in, out;
     return stat(input.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
            stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool name_taken(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 // out.png, screen 3 of 12 -> out-03.png
@@ -62,6 +100,29 @@ std::string numbered(const std::string& path, std::size_t n, std::size_t count) 
         dot == (slash == std::string::npos ? 0 : slash + 1))
         return path + "-" + digits;
     return path.substr(0, dot) + "-" + digits + path.substr(dot);
+}
+
+const struct {
+    const char* name;
+    RenderFormat format;
+} FORMAT_NAMES[] = {{"png", RenderFormat::Png},
+                    {"gif", RenderFormat::Gif},
+                    {"txt", RenderFormat::Txt},
+                    {"ans", RenderFormat::Ans},
+                    {"html", RenderFormat::Html}};
+
+const char* format_extension(RenderFormat format) {
+    for (const auto& f : FORMAT_NAMES)
+        if (f.format == format) return f.name;
+    return "png";
+}
+
+// The last part of a path: the name of the file in its folder.
+std::string base_name(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    std::size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
 int run_render(const RenderJob& job, const StartRequest& request) {
@@ -80,15 +141,106 @@ int run_render(const RenderJob& job, const StartRequest& request) {
     std::fprintf(stderr, "glyphex render: the program ended before the screen was shown\n");
     return 1;
 }
+
+// What every input of the run shares.
+struct RenderRun {
+    RenderJob job;
+    bool ascii = false;
+    long translation = TRANSLATION_NONE;
+    std::string screen;         // --screen: a number, all, or empty
+    std::string output;         // -o as given, empty without
+    bool output_folder = false; // -o names a folder
+    bool force = false;
+    std::vector<std::string> written; // the names render chose, once written
+};
+
+// Render one input to its output(s); the exit status of it.
+int render_input(RenderRun& run, const std::string& input) {
+    RenderJob job = run.job;
+    job.title = input;
+    // The name: -o's, or one render makes of the input's and the format's, which replaces
+    // nothing unless --force says so.
+    std::string ext = std::string(".") + format_extension(job.format);
+    if (run.output.empty()) {
+        job.output = input + ext;
+    } else if (run.output_folder) {
+        std::string dir = run.output;
+        if (dir.back() != '/') dir += '/';
+        job.output = dir + base_name(input) + ext;
+    } else {
+        job.output = run.output;
+    }
+    bool chosen = run.output.empty() || run.output_folder;
+    job.replace = !chosen || run.force;
+
+    if (run.screen.empty()) {
+        StartRequest request;
+        std::string error;
+        if (!make_view_request(input, run.ascii, int(run.translation), 0, request, error))
+            return input_fault(error, 2);
+        // The Atari screen's cursor is a cell the program inverts: told to keep it off, it
+        // never draws it, so no cell is changed by it.
+        request.graphics_cursor = job.cursor ? -1 : 0;
+        if (same_file(input, job.output))
+            return input_fault(job.output + " is the input file: render does not write over it", 2);
+        if (!job.replace && name_taken(job.output))
+            return input_fault(render_output_exists(job.output), 1);
+        // A plain file too long to play is refused before any of it is.
+        struct stat st;
+        if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (uint64_t(st.st_size) > job.max_bytes)
+                return input_fault(render_too_long(input, job.max_bytes), 2);
+            job.input_size = uint64_t(st.st_size);
+        }
+        int status = run_render(job, request);
+        if (status == 0 && chosen) run.written.push_back(job.output);
+        return status;
+    }
+    std::string bytes, error;
+    std::size_t count = 0;
+    if (!read_whole_file(input, bytes, error)) return input_fault(error, 2);
+    if (!screen_file_count(bytes, count, error))
+        return input_fault(input + " is not a screen file: " + error, 2);
+    std::size_t first = 1, last = count;
+    if (run.screen != "all") {
+        long n = 0;
+        parse_number(run.screen, 1, 1L << 30, n); // checked with the command line
+        if (std::size_t(n) > count)
+            return input_fault(input + " holds " + std::to_string(count) + " screen" +
+                                   (count == 1 ? "" : "s") + ", not " + run.screen,
+                               2);
+        first = last = std::size_t(n);
+    }
+    std::vector<std::string> outputs;
+    for (std::size_t n = first; n <= last; ++n) {
+        std::string out = run.screen == "all" ? numbered(job.output, n, count) : job.output;
+        if (same_file(input, out))
+            return input_fault(out + " is the input file: render does not write over it", 2);
+        if (!job.replace && name_taken(out)) return input_fault(render_output_exists(out), 1);
+        outputs.push_back(out);
+    }
+    for (std::size_t n = first; n <= last; ++n) {
+        StartRequest request;
+        request.kind = StartRequest::Load;
+        request.graphics_cursor = 0; // the cells as saved, with no cursor over them
+        screen_file_cells(bytes, n - 1, request.cells);
+        RenderJob one = job;
+        one.output = outputs[n - first];
+        int status = run_render(one, request);
+        if (status != 0) return status;
+        if (chosen) run.written.push_back(one.output);
+    }
+    return 0;
+}
 } // namespace
 
 int render_main(int argc, char** argv) {
     render_catch_ending_signals(); // an interrupt ends a render; what it was writing goes
-    RenderJob job;
+    RenderRun run;
+    RenderJob& job = run.job;
     job.max_bytes = MAX_INPUT_BYTES;
-    std::string input, output, screen;
-    bool ascii = false;
-    long translation = TRANSLATION_NONE;
+    std::vector<std::string> inputs;
+    std::string format;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -102,15 +254,29 @@ int render_main(int argc, char** argv) {
             std::fputs(RENDER_USAGE, stdout);
             return 0;
         } else if (arg == "--ascii") {
-            ascii = true;
-        } else if (arg == "--aspect") {
-            job.shape.aspect = true;
-        } else if (arg == "--no-status") {
-            job.shape.status_line = false;
+            run.ascii = true;
+        } else if (arg == "--aspect" || arg == "--no-aspect") {
+            job.shape.aspect = arg == "--aspect";
+        } else if (arg == "--status" || arg == "--no-status") {
+            job.shape.status_line = arg == "--status";
+        } else if (arg == "--cursor" || arg == "--no-cursor") {
+            job.cursor = arg == "--cursor";
+        } else if (arg == "--force") {
+            run.force = true;
         } else if (arg == "-o" || arg == "--output") {
-            if (!value(output)) return render_error(arg + " needs a file name");
+            if (!value(run.output) || run.output.empty())
+                return render_error(arg + " needs a file name");
+        } else if (arg == "--format") {
+            if (!value(format) || std::none_of(std::begin(FORMAT_NAMES), std::end(FORMAT_NAMES),
+                                               [&](const auto& f) { return format == f.name; }))
+                return render_error("--format takes png, gif, txt, ans or html");
+        } else if (arg == "--at") {
+            if (!value(v) || !parse_number(v, 1, long(MAX_INPUT_BYTES), n))
+                return render_error("--at takes a number of bytes from 1 to " +
+                                    std::to_string(MAX_INPUT_BYTES));
+            job.at_bytes = uint64_t(n);
         } else if (arg == "--translation") {
-            if (!value(v) || !parse_number(v, 0, 2, translation))
+            if (!value(v) || !parse_number(v, 0, 2, run.translation))
                 return render_error("--translation takes 0, 1 or 2");
         } else if (arg == "--scale") {
             if (!value(v) || !parse_number(v, 1, MAX_SCALE, n))
@@ -143,72 +309,67 @@ int render_main(int argc, char** argv) {
         } else if (arg == "--no-inverse-note") {
             text_export_options().inverse_note = false;
         } else if (arg == "--screen") {
-            if (!value(screen)) return render_error("--screen takes a number or all");
+            if (!value(run.screen)) return render_error("--screen takes a number or all");
+            long screen = 0;
+            if (run.screen != "all" && !parse_number(run.screen, 1, 1L << 30, screen))
+                return render_error("--screen takes a number from 1, or all");
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return render_error("unknown option '" + arg + "'");
-        } else if (input.empty()) {
-            input = arg;
         } else {
-            return render_error("one input file only ('" + input + "', then '" + arg + "')");
+            inputs.push_back(arg);
         }
     }
-    if (input.empty()) return render_error("no input file");
-    if (output.empty()) return render_error("no output file (-o OUT)");
-    if (!render_format_for(output, job.format))
-        return render_error("'" + output +
-                            "': the output's extension must be .png, .gif, .txt, .ans or .html");
-    job.output = output;
-    job.title = input;
-
-    if (screen.empty()) {
-        StartRequest request;
-        std::string error;
-        if (!make_view_request(input, ascii, int(translation), 0, request, error))
-            return render_error(error);
-        if (same_file(input, output))
-            return render_error(output + " is the input file: render does not write over it");
-        // A plain file too long to play is refused before any of it is.
-        struct stat st;
-        if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            uint64_t(st.st_size) > job.max_bytes) {
-            std::fprintf(stderr, "glyphex render: %s\n",
-                         render_too_long(input, job.max_bytes).c_str());
-            return 2;
-        }
-        return run_render(job, request);
-    }
-    if (ascii)
+    if (inputs.empty()) return render_error("no input file");
+    if (!run.screen.empty() && run.ascii)
         return render_error("a screen file holds Atari screens: --ascii does not go with "
                             "--screen");
-    std::string bytes, error;
-    std::size_t count = 0;
-    if (!read_whole_file(input, bytes, error)) return render_error(error);
-    if (!screen_file_count(bytes, count, error))
-        return render_error(input + " is not a screen file: " + error);
-    std::size_t first = 1, last = count;
-    if (screen != "all") {
-        long n = 0;
-        if (!parse_number(screen, 1, 1L << 30, n))
-            return render_error("--screen takes a number from 1, or all");
-        if (std::size_t(n) > count)
-            return render_error(input + " holds " + std::to_string(count) + " screen" +
-                                (count == 1 ? "" : "s") + ", not " + screen);
-        first = last = std::size_t(n);
+    if (!run.screen.empty() && job.at_bytes > 0)
+        return render_error("--at counts the bytes played: a screen of --screen is not played");
+
+    // The format: --format, else the extension of -o's file, else PNG.
+    run.output_folder = !run.output.empty() && (run.output.back() == '/' || is_folder(run.output));
+    RenderFormat named = RenderFormat::Png;
+    bool output_names_one =
+        !run.output.empty() && !run.output_folder && render_format_for(run.output, named);
+    if (!format.empty()) {
+        for (const auto& f : FORMAT_NAMES)
+            if (format == f.name) job.format = f.format;
+        if (output_names_one && named != job.format)
+            return render_error("'" + run.output + "' names another format than --format " +
+                                format);
+    } else if (!run.output.empty() && !run.output_folder) {
+        if (!output_names_one)
+            return render_error("'" + run.output +
+                                "': the output's extension must be .png, .gif, .txt, .ans or "
+                                ".html (or --format names the format)");
+        job.format = named;
     }
-    for (std::size_t n = first; n <= last; ++n) {
-        std::string out = screen == "all" ? numbered(output, n, count) : output;
-        if (same_file(input, out))
-            return render_error(out + " is the input file: render does not write over it");
+    if (run.output_folder && !is_folder(run.output))
+        return render_error("-o " + run.output + ": no such folder");
+    if (inputs.size() > 1 && !run.output.empty() && !run.output_folder)
+        return render_error("several inputs are written beside themselves, or with -o DIR/ "
+                            "into a folder, not all to '" +
+                            run.output + "'");
+    // A long animation says how far it has come, where a person watches standard error.
+    job.progress = job.format == RenderFormat::Gif && isatty(STDERR_FILENO);
+
+    int worst = 0;
+    std::size_t failed = 0;
+    for (const std::string& input : inputs) {
+        int status = render_input(run, input);
+        if (status != 0) ++failed;
+        worst = std::max(worst, status);
     }
-    for (std::size_t n = first; n <= last; ++n) {
-        StartRequest request;
-        request.kind = StartRequest::Load;
-        request.graphics_cursor = 0; // the cells as saved, with no cursor over them
-        screen_file_cells(bytes, n - 1, request.cells);
-        RenderJob one = job;
-        if (screen == "all") one.output = numbered(output, n, count);
-        int status = run_render(one, request);
-        if (status != 0) return status;
+    if (inputs.size() > 1) {
+        std::fprintf(stderr, "glyphex render: %zu of %zu inputs written, %zu failed\n",
+                     inputs.size() - failed, inputs.size(), failed);
+    } else if (!run.written.empty()) {
+        // The name render chose, so that it can be found.
+        std::fprintf(stderr, "glyphex render: wrote %s%s\n", run.written.front().c_str(),
+                     run.written.size() > 1 ? (" to " + run.written.back() + " (" +
+                                               std::to_string(run.written.size()) + " files)")
+                                                  .c_str()
+                                            : "");
     }
-    return 0;
+    return worst;
 }

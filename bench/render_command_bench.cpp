@@ -148,14 +148,20 @@ int main() {
     while (rounds < MAX_ROUNDS && (rounds < ROUNDS || png.cpu > 1.5 * headless.cpu)) {
         ++rounds;
         ok = run({GLYPHEX_BINARY, "--headless", "--script", "script"}, dir, headless) && ok;
-        ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.png"}, dir, png) && ok;
+        ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.png", "--status", "--cursor",
+                  "--scale", "1", "--no-aspect"},
+                 dir, png) &&
+             ok;
     }
     // The GIF and its reference take seconds each: they run once, and once more (each side
     // keeping its best) only when the first pair misses the bound.
     int frames = 0, gif_rounds = 0;
     double giflib = -1;
     do {
-        ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif"}, dir, gif) && ok;
+        ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif", "--status", "--cursor",
+                  "--scale", "1", "--no-aspect"},
+                 dir, gif) &&
+             ok;
         const double again = giflib_encode_seconds(dir + "/r.gif", dir + "/again.gif", frames);
         if (again < 0) {
             std::fprintf(stderr, "render_command_bench: the GIF could not be read back\n");

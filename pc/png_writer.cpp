@@ -1,11 +1,57 @@
 #include "pc/render.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
 
-bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
-                      std::string* error) {
+namespace {
+// The colours of a picture in the order they first appear, and each pixel's index among them;
+// false when there are more than 256 (no palette holds them).
+bool palette_of(const Picture& picture, std::vector<uint32_t>& colors,
+                std::vector<png_byte>& indices) {
+    colors.clear();
+    indices.resize(picture.pixels.size());
+    uint32_t last_rgb = 0;
+    png_byte last_index = 0;
+    bool have_last = false;
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        uint32_t rgb = picture.pixels[i] & 0xFFFFFF;
+        if (!have_last || rgb != last_rgb) {
+            auto it = std::find(colors.begin(), colors.end(), rgb);
+            if (it == colors.end()) {
+                if (colors.size() == 256) return false;
+                colors.push_back(rgb);
+                it = colors.end() - 1;
+            }
+            last_rgb = rgb;
+            last_index = png_byte(it - colors.begin());
+            have_last = true;
+        }
+        indices[i] = last_index;
+    }
+    return true;
+}
+
+// The fewest bits an index of that many colours takes, as PNG allows them: 1, 2, 4 or 8.
+int index_bits(std::size_t colors) {
+    return colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
+}
+
+// What goes into the file: the picture, and its palette and indices when it has one.
+struct PngImage {
+    explicit PngImage(const Picture& p) : picture(p) {}
+    const Picture& picture;
+    bool indexed = false;
+    std::vector<png_color> palette;
+    std::vector<png_byte> indices;
+    std::vector<png_byte> row; // an RGB row's room
+};
+
+// The libpng part, over data made before (nothing here is changed after the setjmp).
+bool write_png_image(std::FILE* file, const std::string& name, PngImage& image,
+                     std::string* error) {
+    const Picture& picture = image.picture;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -13,7 +59,6 @@ bool write_png_stream(std::FILE* file, const std::string& name, const Picture& p
         if (error) *error = name + ": out of memory";
         return false;
     }
-    std::vector<png_byte> row(std::size_t(picture.width) * 3);
     errno = 0; // a failed write of the stream says why here
     if (setjmp(png_jmpbuf(png))) {
         int e = errno;
@@ -22,21 +67,53 @@ bool write_png_stream(std::FILE* file, const std::string& name, const Picture& p
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    if (image.indexed) {
+        png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height),
+                     index_bits(image.palette.size()), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
+    } else {
+        png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+    }
     png_write_info(png, info);
+    if (image.indexed) png_set_packing(png); // one index a byte here, packed into the bits above
     for (int y = 0; y < picture.height; ++y) {
-        const uint32_t* src = &picture.pixels[std::size_t(y) * picture.width];
-        for (int x = 0; x < picture.width; ++x) {
-            row[x * 3] = png_byte(src[x] >> 16);
-            row[x * 3 + 1] = png_byte(src[x] >> 8);
-            row[x * 3 + 2] = png_byte(src[x]);
+        std::size_t at = std::size_t(y) * std::size_t(picture.width);
+        if (image.indexed) {
+            png_write_row(png, &image.indices[at]);
+            continue;
         }
-        png_write_row(png, row.data());
+        const uint32_t* src = &picture.pixels[at];
+        for (int x = 0; x < picture.width; ++x) {
+            image.row[x * 3] = png_byte(src[x] >> 16);
+            image.row[x * 3 + 1] = png_byte(src[x] >> 8);
+            image.row[x * 3 + 2] = png_byte(src[x]);
+        }
+        png_write_row(png, image.row.data());
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+} // namespace
+
+bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
+                      std::string* error) {
+    // A screen shows a few colours: the picture goes as indices into a palette of them, which
+    // stores the same pixels in a fraction of the room. Only a picture of more colours than a
+    // palette takes is written as RGB.
+    PngImage image(picture);
+    std::vector<uint32_t> colors;
+    image.indexed = palette_of(picture, colors, image.indices) && !colors.empty();
+    if (image.indexed) {
+        for (uint32_t c : colors)
+            image.palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+    } else {
+        image.row.resize(std::size_t(picture.width) * 3);
+    }
+    if (!write_png_image(file, name, image, error)) return false;
     // libpng writes through stdio: a failed write shows in the stream's error flag.
     if (std::fflush(file) != 0 || std::ferror(file)) {
         if (error) *error = name + ": " + std::strerror(errno ? errno : EIO);

@@ -42,7 +42,8 @@ uint32_t mode4_rgb(const VideoAdapter& v, int index, Mode4Colors colors);
 void render_adapter(const VideoAdapter& v, BlinkPhase phase, Picture& out,
                     Mode4Colors colors = Mode4Colors::Cga);
 
-// Write a picture as an 8-bit RGB PNG; false with a message on failure.
+// Write a picture as a PNG: indexed colour (a palette of its colours, 1 to 8 bits a pixel),
+// or 8-bit RGB for a picture of more than 256 colours; false with a message on failure.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);
 // The same into an open stream, left open (name is for the message).
 bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,

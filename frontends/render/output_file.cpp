@@ -2,7 +2,9 @@
 #include "pc/dos.h"
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,9 +95,42 @@ RenderOutput::~RenderOutput() {
     abandon();
 }
 
-bool RenderOutput::open(Pc& pc, const std::string& path, std::string& error) {
+std::string render_output_exists(const std::string& path) {
+    return path + " is there already: render replaces only with --force or a name given with -o";
+}
+
+namespace {
+// Put temp in place as target unless something is called target already (errno EEXIST then).
+bool rename_no_replace(const std::string& temp, const std::string& target) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that rename: a second name that fails where one exists, then the
+    // temporary one removed.
+    if (link(temp.c_str(), target.c_str()) == 0) {
+        unlink(temp.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return false;
+    // Nor links (FAT): a look, then the rename.
+    struct stat there;
+    if (lstat(target.c_str(), &there) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(temp.c_str(), target.c_str()) == 0;
+}
+} // namespace
+
+bool RenderOutput::open(Pc& pc, const std::string& path, std::string& error, bool replace) {
     abandon();
     path_ = path;
+    replace_ = replace;
+    struct stat there;
+    if (!replace && lstat(path.c_str(), &there) == 0) {
+        error = render_output_exists(path);
+        return false;
+    }
     DosReplacement r;
     EndingSignalsHeld held;
     if (!dos_replace_open(pc, path.c_str(), r, false)) {
@@ -129,6 +164,19 @@ bool RenderOutput::commit(Pc& pc, std::string& error) {
         return false;
     }
     EndingSignalsHeld held;
+    if (!replace_ && !temp_.empty()) {
+        ok = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        ok = ok && rename_no_replace(temp_, target_);
+        if (!ok) {
+            error =
+                errno == EEXIST ? render_output_exists(path_) : path_ + ": " + std::strerror(errno);
+            unlink(temp_.c_str());
+        }
+        release_for_signal();
+        temp_.clear();
+        return ok;
+    }
     DosReplacement r{stream_, temp_, target_};
     stream_ = nullptr;
     ok = dos_replace_commit(pc, r);

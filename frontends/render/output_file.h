@@ -5,6 +5,9 @@
 // gets (the umask), a replaced one keeps its mode; a link is followed. A name that is no plain
 // file (a device, a FIFO) is written itself.
 //
+// A name that render chose itself is written only where nothing is called so yet: the new
+// file is put in place with a rename that never replaces (one that appeared meanwhile stays).
+//
 // An ending signal (SIGINT, SIGTERM, SIGHUP) removes the new file being written before it
 // ends the process as that signal does.
 #include "pc/pc.h"
@@ -23,8 +26,9 @@ class RenderOutput {
     RenderOutput(const RenderOutput&) = delete;
     RenderOutput& operator=(const RenderOutput&) = delete;
 
-    // Start writing the file of that name; false with a message (nothing touched).
-    bool open(Pc& pc, const std::string& path, std::string& error);
+    // Start writing the file of that name; false with a message (nothing touched). With
+    // replace false, a name that is there already (a file, a link, anything) is refused.
+    bool open(Pc& pc, const std::string& path, std::string& error, bool replace = true);
     std::FILE* stream() const { return stream_; }
     // Put the written file in place; false with a message, the new file removed.
     bool commit(Pc& pc, std::string& error);
@@ -36,4 +40,8 @@ class RenderOutput {
     std::string temp_; // the new file, empty when the name itself is written
     std::string target_;
     std::FILE* stream_ = nullptr;
+    bool replace_ = true;
 };
+
+// The message for a name render chose that is taken already.
+std::string render_output_exists(const std::string& path);

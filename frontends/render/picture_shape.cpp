@@ -9,15 +9,29 @@ int source_lines(const PictureShape& shape, int height) {
 }
 } // namespace
 
+int shape_scale(const PictureShape& shape, int width) {
+    if (shape.scale > 0) return shape.scale;
+    return std::clamp(SHARE_WIDTH / std::max(1, width), 1, MAX_SCALE);
+}
+
 void shaped_size(const PictureShape& shape, int width, int height, int& out_width,
                  int& out_height) {
     int lines = source_lines(shape, height);
-    out_width = width * shape.scale;
-    out_height = shape.aspect ? (lines * shape.scale * 6 + 2) / 5 : lines * shape.scale;
+    int scale = shape_scale(shape, width);
+    out_width = width * scale;
+    if (!shape.aspect || height <= 0) {
+        out_height = lines * scale;
+        return;
+    }
+    // The whole screen (all `height` lines) as 3/4 of its width high; the lines shown take
+    // their share of that, rounded to the nearest line.
+    long long num = 2LL * lines * scale * 3 * width + 4LL * height;
+    out_height = int(num / (8LL * height));
 }
 
 void shape_picture(const PictureShape& shape, const Picture& in, Picture& out) {
     int lines = source_lines(shape, in.height);
+    int scale = shape_scale(shape, in.width);
     int w = 0, h = 0;
     shaped_size(shape, in.width, in.height, w, h);
     out.width = w;
@@ -30,11 +44,11 @@ void shape_picture(const PictureShape& shape, const Picture& in, Picture& out) {
         sy = std::min(sy, lines - 1);
         const uint32_t* src = &in.pixels[std::size_t(sy) * std::size_t(in.width)];
         uint32_t* dst = &out.pixels[std::size_t(y) * std::size_t(w)];
-        if (shape.scale == 1) {
+        if (scale == 1) {
             std::copy(src, src + in.width, dst);
         } else {
             for (int x = 0; x < in.width; ++x)
-                std::fill(dst + x * shape.scale, dst + (x + 1) * shape.scale, src[x]);
+                std::fill(dst + x * scale, dst + (x + 1) * scale, src[x]);
         }
     }
 }

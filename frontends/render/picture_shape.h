@@ -3,15 +3,23 @@
 // character row), enlarged by a whole factor, and optionally stretched to the 4:3 monitor.
 #include "pc/render.h"
 
+// The defaults are the picture to share: the art alone (no status line), 640 pixels wide, in
+// the monitor's shape.
 struct PictureShape {
-    bool status_line = true;
-    int scale = 1;       // 1..16
-    bool aspect = false; // 200 lines shown as 240 (a 4:3 monitor's shape for 320x200)
+    bool status_line = false;
+    int scale = 0;      // 1..16, or 0 for as many times as make the picture SHARE_WIDTH wide
+    bool aspect = true; // lines drawn so that the whole screen is 3/4 as high as it is wide
 };
 constexpr int MAX_SCALE = 16;
+// The width that scale 0 aims at: the 640 pixels of a VGA monitor's line, which the 320 columns
+// of the Atari screen fill at 2 and the VT100 screen's 640 at 1.
+constexpr int SHARE_WIDTH = 640;
 
+// The factor a shape enlarges a picture width pixels wide by.
+int shape_scale(const PictureShape& shape, int width);
 // The size of the shaped picture of a width x height picture.
 void shaped_size(const PictureShape& shape, int width, int height, int& out_width, int& out_height);
 // Nearest-neighbour: each source pixel becomes scale columns; each source line as many
-// lines as fall on it (scale, or 6/5 of it on average with aspect).
+// lines as fall on it (scale, or with aspect on average 3/4 of the width over the height of
+// it: 6/5 of it for 320x200, 12/5 for 640x200).
 void shape_picture(const PictureShape& shape, const Picture& in, Picture& out);

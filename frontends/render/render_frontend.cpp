@@ -51,7 +51,9 @@ RenderFrontend::RenderFrontend(RenderJob job) : job_(std::move(job)) {
 }
 
 void RenderFrontend::draw(const Pc& pc) {
-    render_adapter(pc.video, BlinkPhase{}, raw_, job_.colors);
+    BlinkPhase phase;
+    phase.cursor_on = job_.cursor;
+    render_adapter(pc.video, phase, raw_, job_.colors);
     shape_picture(job_.shape, raw_, frame_);
 }
 
@@ -65,7 +67,7 @@ bool RenderFrontend::count_frame() {
 }
 
 bool RenderFrontend::open_gif(Pc& pc) {
-    if (!output_.open(pc, job_.output, error_)) return false;
+    if (!output_.open(pc, job_.output, error_, job_.replace)) return false;
     gif_open_ = gif_.open(output_.stream(), job_.output, frame_.width, frame_.height,
                           job_.max_gif_bytes, error_);
     return gif_open_;
@@ -90,14 +92,54 @@ void RenderFrontend::take_frame(Pc& pc) {
     if (!gif_.add(frame_, delay, error_)) finish(pc);
 }
 
+void RenderFrontend::show_progress() {
+    // Bytes played: the polls but the one that found the end of the file.
+    uint64_t played = std::min(polls_, job_.input_size ? job_.input_size : polls_);
+    std::string line = "glyphex render: " + job_.output + ": " + std::to_string(played);
+    if (job_.input_size)
+        line += " of " + std::to_string(job_.input_size) + " bytes (" +
+                std::to_string(played * 100 / job_.input_size) + "%)";
+    else
+        line += " bytes";
+    line += ", " + std::to_string(drawn_) + " frames";
+    std::size_t width = line.size();
+    if (width < progress_width_) line.append(progress_width_ - width, ' ');
+    progress_width_ = std::max(progress_width_, width);
+    std::fprintf(stderr, "\r%s", line.c_str());
+    std::fflush(stderr);
+}
+
+void RenderFrontend::clear_progress() {
+    if (progress_width_ == 0) return;
+    std::fprintf(stderr, "\r%s\r", std::string(progress_width_, ' ').c_str());
+    std::fflush(stderr);
+    progress_width_ = 0;
+}
+
 void RenderFrontend::poll(Pc& pc, bool idle) {
     if (polls_ == 0) render_catch_ending_signals(); // taken back from the Ctrl-Break hook
     if (!error_.empty()) finish(pc);
-    if (idle) finish(pc); // the file has played
-    // Every byte played is a poll, and so is the read that finds the end of the file.
+    if (idle) {
+        if (job_.at_bytes > 0) note_past_end(); // the file has played before --at's byte
+        finish(pc);
+    }
+    // Every byte played is a poll, after the byte, and so is the read that finds the end of
+    // the file.
     if (++polls_ > job_.max_bytes + 1) refuse_long_input();
-    if (job_.format == RenderFormat::Gif && polls_ % uint64_t(job_.frame_bytes) == 0)
+    if (job_.format == RenderFormat::Gif && polls_ % uint64_t(job_.frame_bytes) == 0) {
         take_frame(pc);
+        if (job_.progress && frames_ % GIF_PROGRESS_FRAMES == 0) show_progress();
+    }
+    if (polls_ == job_.at_bytes) {
+        if (job_.input_size > 0 && job_.at_bytes > job_.input_size) note_past_end();
+        finish(pc);
+    }
+}
+
+void RenderFrontend::note_past_end() {
+    std::fprintf(stderr, "glyphex render: %s ends before byte %llu: %s shows its end\n",
+                 job_.title.c_str(), static_cast<unsigned long long>(job_.at_bytes),
+                 job_.output.c_str());
 }
 
 void RenderFrontend::wait_key(Pc& pc) {
@@ -113,6 +155,7 @@ int RenderFrontend::run_child(Pc&, const std::vector<std::string>&) {
 }
 
 void RenderFrontend::refuse_long_input() {
+    clear_progress();
     gif_.discard();
     output_.abandon();
     std::fprintf(stderr, "glyphex render: %s\n",
@@ -121,7 +164,7 @@ void RenderFrontend::refuse_long_input() {
 }
 
 bool RenderFrontend::write_text(Pc& pc, const std::string& text) {
-    if (!output_.open(pc, job_.output, error_)) return false;
+    if (!output_.open(pc, job_.output, error_, job_.replace)) return false;
     if (std::fwrite(text.data(), 1, text.size(), output_.stream()) != text.size()) {
         error_ = job_.output + ": " + std::strerror(errno);
         return false;
@@ -130,12 +173,13 @@ bool RenderFrontend::write_text(Pc& pc, const std::string& text) {
 }
 
 void RenderFrontend::finish(Pc& pc) {
+    clear_progress();
     bool ok = error_.empty();
     if (ok) {
         switch (job_.format) {
         case RenderFormat::Png:
             draw(pc);
-            ok = output_.open(pc, job_.output, error_) &&
+            ok = output_.open(pc, job_.output, error_, job_.replace) &&
                  write_png_stream(output_.stream(), job_.output, frame_, &error_) &&
                  output_.commit(pc, error_);
             break;

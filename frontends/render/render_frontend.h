@@ -17,12 +17,20 @@ constexpr uint64_t GIF_MAX_BYTES = uint64_t(256) << 20;
 struct RenderJob {
     RenderFormat format = RenderFormat::Png;
     std::string output;
+    // false: output is a name render chose, written only where no file is called so yet.
+    bool replace = true;
     PictureShape shape;
+    // The text screen's blinking cursor drawn in the pictures (the Atari screen's cursor is a
+    // cell the program draws, and the program is told whether to).
+    bool cursor = false;
     Mode4Colors colors = Mode4Colors::Cga;
+    // The screen after this many bytes of the file have been played (0: once it has all).
+    uint64_t at_bytes = 0;
     // The animation: a frame after every frame_bytes bytes, each shown for as long as those
-    // bytes take at `baud` bits a second (ten bits a byte).
+    // bytes take at `baud` bits a second (ten bits a byte): by default the pace that a file to
+    // view plays at, the modem's that these screens were made for.
     long frame_bytes = 40;
-    long baud = 9600;
+    long baud = 2400;
     std::string title; // of an HTML page; the input's name
     // The most bytes a file may play (one poll each): a longer one (an endless device or FIFO)
     // ends the run with status 2 and no output.
@@ -32,7 +40,14 @@ struct RenderJob {
     // picture's size; a frame's work goes with its pixels).
     uint64_t max_gif_bytes = GIF_MAX_BYTES;
     uint64_t max_frames = 0;
+    // A line on standard error that tells how far a long animation has come (standard error a
+    // terminal); input_size is the file's length when it is known, else 0.
+    bool progress = false;
+    uint64_t input_size = 0;
 };
+// The progress line is written after every so many frames: an animation shorter than that
+// shows none.
+constexpr uint64_t GIF_PROGRESS_FRAMES = 256;
 constexpr int GIF_MIN_DELAY_CS = 2; // viewers slow down shorter frames
 constexpr int GIF_HOLD_CS = 500;    // the last frame, should a viewer loop the animation
 // 100,000 frames of 320x200: a minute or two of work, and several MiB of text played.
@@ -63,6 +78,11 @@ class RenderFrontend : public Frontend {
     [[noreturn]] void finish(Pc& pc);
     // The file is longer than max_bytes: no output (a GIF begun is removed), status 2.
     [[noreturn]] void refuse_long_input();
+    // The progress line, written again in place; cleared from the terminal.
+    void show_progress();
+    void clear_progress();
+    // The word that the file ended before the byte of --at.
+    void note_past_end();
     // What the monitor shows, in the job's shape, into frame_.
     void draw(const Pc& pc);
     // One more frame of the animation drawn; false (and error_) past the bound.
@@ -81,5 +101,6 @@ class RenderFrontend : public Frontend {
     RenderOutput output_; // before gif_, which writes into its stream until it is gone
     GifWriter gif_;
     bool gif_open_ = false;
+    std::size_t progress_width_ = 0; // of the progress line on the terminal, 0 when none
     std::string error_;
 };

@@ -5,8 +5,10 @@
 #include "fonts/utf8.h"
 #include "support/image_files.h"
 #include "support/test_pc.h"
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -24,6 +26,15 @@ std::string known_dump() {
 ChildResult render(const TempDir& dir, std::vector<std::string> args) {
     args.insert(args.begin(), {GLYPHEX_BINARY, "render"});
     return run_program(args, "", dir.path);
+}
+
+// The options that give the screen as the monitor shows it, status line and cursor included,
+// one pixel a pixel: the picture a headless snapshot takes.
+const std::vector<std::string> AS_SHOWN = {"--status", "--cursor", "--scale", "1", "--no-aspect"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
 }
 
 // The headless route to the same picture: D names the dump (translation None), A picks the
@@ -52,7 +63,7 @@ TEST(RenderCommand, PngEqualsTheHeadlessSnapshotOfTheSameDump) {
     ChildResult h =
         run_glyphex_script(dir, headless_dump_script("known.atr", dump.size(), "h.png"));
     ASSERT_EQ(h.status, 0) << h.err;
-    ChildResult r = render(dir, {"known.atr", "-o", "r.png"});
+    ChildResult r = render(dir, with({"known.atr", "-o", "r.png"}, AS_SHOWN));
     ASSERT_EQ(r.status, 0) << r.err;
     RgbImage headless = read_png_file(dir.file("h.png")),
              rendered = read_png_file(dir.file("r.png"));
@@ -155,40 +166,92 @@ TEST(RenderCommand, EveryScreenOfAFileIsNumbered) {
     EXPECT_EQ(read_file(dir.file("two.txt")), read_file(dir.file("out-2.txt")));
 }
 
+// Whether `img` is `base` (of a whole part of its width) drawn line by line in order: each
+// pixel scale times across, and each of base's first `lines` lines, from the first to the last,
+// a run of least..most lines (lines alike are told apart by the runs they can make).
+::testing::AssertionResult drawn_from(const RgbImage& img, const RgbImage& base, unsigned lines,
+                                      unsigned least, unsigned most) {
+    unsigned scale = base.width ? img.width / base.width : 0;
+    if (scale == 0 || img.width != base.width * scale || img.height == 0 || lines > base.height)
+        return ::testing::AssertionFailure()
+               << img.width << "x" << img.height << " of " << base.width << "x" << base.height;
+    auto same = [&](unsigned y, unsigned sy) {
+        for (unsigned x = 0; x < img.width; ++x)
+            if (img.at(x, y) != base.at(x / scale, sy)) return false;
+        return true;
+    };
+    // The (source line, run so far) pairs that the lines up to y can have been drawn as.
+    std::set<std::pair<unsigned, unsigned>> can;
+    if (same(0, 0)) can.insert({0, 1});
+    for (unsigned y = 1; y < img.height && !can.empty(); ++y) {
+        std::set<std::pair<unsigned, unsigned>> next;
+        for (auto [sy, run] : can) {
+            if (run < most && same(y, sy)) next.insert({sy, run + 1});
+            if (run >= least && sy + 1 < lines && same(y, sy + 1)) next.insert({sy + 1, 1});
+        }
+        can = std::move(next);
+    }
+    for (auto [sy, run] : can)
+        if (sy + 1 == lines && run >= least) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not drawn from the first " << lines
+                                         << " lines in runs of " << least << " to " << most;
+}
+
 TEST(RenderCommand, PictureShapes) {
     TempDir dir;
     write_file(dir.file("k.atr"), known_dump());
-    ASSERT_EQ(render(dir, {"k.atr", "-o", "base.png"}).status, 0);
-    RgbImage base = read_png_file(dir.file("base.png"));
+    write_file(dir.file("vt.txt"), "VT100 \x1b[7mscreen\x1b[0m\r\n");
+    // The screens as they are, one with the cursor and one without.
+    for (const char* input : {"k.atr", "vt.txt"}) {
+        std::vector<std::string> ascii;
+        if (std::string(input) == "vt.txt") ascii = {"--ascii"};
+        ASSERT_EQ(render(dir, with(with({input, "-o", std::string(input) + ".cursor.png"}, ascii),
+                                   AS_SHOWN))
+                      .status,
+                  0);
+        ASSERT_EQ(render(dir, with(with({input, "-o", std::string(input) + ".plain.png"}, ascii),
+                                   {"--status", "--scale", "1", "--no-aspect"}))
+                      .status,
+                  0);
+    }
+    EXPECT_FALSE(read_png_file(dir.file("k.atr.cursor.png")) ==
+                 read_png_file(dir.file("k.atr.plain.png")));
+    EXPECT_FALSE(read_png_file(dir.file("vt.txt.cursor.png")) ==
+                 read_png_file(dir.file("vt.txt.plain.png")));
     struct Case {
-        std::vector<std::string> options;
+        std::vector<std::string> options; // after IN -o shaped.png
         unsigned width, height;
-        unsigned scale; // for the pixel check, 0 for none
+        const char* base;     // the picture it is drawn from
+        unsigned lines;       // of the base drawn (the status line's 8 left out, or not)
+        unsigned least, most; // times each of them is drawn
     } cases[] = {
-        {{"--no-status"}, 320, 192, 1},
-        {{"--scale", "2"}, 640, 400, 2},
-        {{"--aspect"}, 320, 240, 0},
-        {{"--scale", "3", "--aspect", "--no-status"}, 960, 691, 0},
+        // The default: the art alone, 640 wide, the whole screen's 4:3 shape less its status
+        // line (200 lines as 480, 192 as 461).
+        {{}, 640, 461, "k.atr.plain.png", 192, 2, 3},
+        {{"--ascii"}, 640, 461, "vt.txt.plain.png", 192, 2, 3},
+        {{"--status"}, 640, 480, "k.atr.plain.png", 200, 2, 3},
+        {{"--ascii", "--status"}, 640, 480, "vt.txt.plain.png", 200, 2, 3},
+        {{"--cursor"}, 640, 461, "k.atr.cursor.png", 192, 2, 3},
+        {{"--ascii", "--cursor", "--scale", "2"}, 1280, 922, "vt.txt.cursor.png", 192, 4, 5},
+        // The old defaults and their options, --no-status and --aspect among them.
+        {AS_SHOWN, 320, 200, "k.atr.cursor.png", 200, 1, 1},
+        {{"--no-status", "--scale", "1", "--no-aspect"}, 320, 192, "k.atr.plain.png", 192, 1, 1},
+        {{"--status", "--scale", "2", "--no-aspect"}, 640, 400, "k.atr.plain.png", 200, 2, 2},
+        {{"--status", "--scale", "1", "--aspect"}, 320, 240, "k.atr.plain.png", 200, 1, 2},
+        {{"--scale", "3", "--aspect", "--no-status"}, 960, 691, "k.atr.plain.png", 192, 3, 4},
+        {{"--ascii", "--status", "--no-aspect"}, 640, 200, "vt.txt.plain.png", 200, 1, 1},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"k.atr", "-o", "shaped.png"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        ChildResult r = render(dir, args);
+        bool ascii = std::find(c.options.begin(), c.options.end(), "--ascii") != c.options.end();
+        std::vector<std::string> args = {ascii ? "vt.txt" : "k.atr", "-o", "shaped.png"};
+        ChildResult r = render(dir, with(args, c.options));
         ASSERT_EQ(r.status, 0) << r.err;
         RgbImage img = read_png_file(dir.file("shaped.png"));
-        EXPECT_EQ(img.width, c.width) << c.options[0];
-        EXPECT_EQ(img.height, c.height) << c.options[0];
-        if (c.scale == 0) continue;
-        for (unsigned y = 0; y < img.height; ++y)
-            for (unsigned x = 0; x < img.width; ++x)
-                ASSERT_EQ(img.at(x, y), base.at(x / c.scale, y / c.scale)) << x << "," << y;
-    }
-    // With aspect, a line of 200 shows 6/5 as often: the last line is the status bar's.
-    ASSERT_EQ(render(dir, {"k.atr", "-o", "a.png", "--aspect"}).status, 0);
-    RgbImage aspect = read_png_file(dir.file("a.png"));
-    for (unsigned x = 0; x < 320; ++x) {
-        ASSERT_EQ(aspect.at(x, 0), base.at(x, 0));
-        ASSERT_EQ(aspect.at(x, 239), base.at(x, 199));
+        std::string what = ::testing::PrintToString(c.options);
+        EXPECT_EQ(img.width, c.width) << what;
+        EXPECT_EQ(img.height, c.height) << what;
+        EXPECT_TRUE(drawn_from(img, read_png_file(dir.file(c.base)), c.lines, c.least, c.most))
+            << what;
     }
 }
 
@@ -220,7 +283,13 @@ TEST(RenderCommand, BadCommandLinesAreRefused) {
         const char* message;
     } cases[] = {
         {{"k.atr", "-o", "out.bmp"}, ".png, .gif, .txt, .ans or .html"},
-        {{"k.atr"}, "no output file"},
+        {{}, "no input file"},
+        {{"k.atr", "s.dat", "-o", "o.png"}, "several inputs"},
+        {{"k.atr", "-o", "o.gif", "--format", "png"}, "another format than --format png"},
+        {{"k.atr", "--format", "bmp"}, "--format takes png, gif, txt, ans or html"},
+        {{"k.atr", "-o", "nowhere/"}, "no such folder"},
+        {{"k.atr", "-o", "o.png", "--at", "0"}, "--at takes"},
+        {{"s.dat", "--screen", "1", "--at", "3", "-o", "o.png"}, "--at counts the bytes"},
         {{"missing.atr", "-o", "o.png"}, "missing.atr"},
         {{"k.atr", "-o", "o.png", "--scale", "0"}, "--scale"},
         {{"k.atr", "-o", "o.png", "--translation", "3"}, "--translation"},
@@ -233,6 +302,7 @@ TEST(RenderCommand, BadCommandLinesAreRefused) {
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::ifstream(dir.file("o.png")).good()) << c.message;
+        EXPECT_FALSE(std::ifstream(dir.file("k.atr.png")).good()) << c.message;
     }
 }
 

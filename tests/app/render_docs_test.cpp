@@ -10,15 +10,15 @@ TEST(RenderDocs, TheReadmePictureAndAnimationAreWhatRenderMakes) {
     TempDir dir;
     write_file(dir.file("demo.atr"), read_file(source + "/docs/examples/render-demo.atr"));
     // The commands the README gives.
-    ChildResult png = run_program(
-        {GLYPHEX_BINARY, "render", "demo.atr", "-o", "demo.png", "--scale", "2"}, "", dir.path);
+    ChildResult png =
+        run_program({GLYPHEX_BINARY, "render", "demo.atr", "-o", "demo.png"}, "", dir.path);
     ASSERT_EQ(png.status, 0) << png.err;
-    ChildResult gif = run_program(
-        {GLYPHEX_BINARY, "render", "demo.atr", "-o", "demo.gif", "--scale", "2", "--baud", "2400"},
-        "", dir.path);
+    ChildResult gif =
+        run_program({GLYPHEX_BINARY, "render", "demo.atr", "-o", "demo.gif"}, "", dir.path);
     ASSERT_EQ(gif.status, 0) << gif.err;
     RgbImage picture = read_png_file(dir.file("demo.png"));
     ASSERT_EQ(picture.width, 640u);
+    ASSERT_EQ(picture.height, 461u);
     EXPECT_TRUE(picture == read_png_file(source + "/docs/render-demo.png"));
     GifFrames made = read_gif_file(dir.file("demo.gif")),
               shown = read_gif_file(source + "/docs/render-demo.gif");

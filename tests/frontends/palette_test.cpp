@@ -21,8 +21,9 @@ TEST(PaletteWindow, TheWindowShowsWhatRenderDrawsInABlackBorder) {
     ASSERT_TRUE(server.ok()) << server.why();
     TempDir dir;
     write_file(dir.file("art.atr"), ART);
-    ChildResult r = run_program(
-        {GLYPHEX_BINARY, "render", "--palette", "atari", "art.atr", "-o", "art.png"}, "", dir.path);
+    ChildResult r = run_program({GLYPHEX_BINARY, "render", "--palette", "atari", "art.atr", "-o",
+                                 "art.png", "--status", "--cursor", "--scale", "1", "--no-aspect"},
+                                "", dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     Picture expected;
     ASSERT_TRUE(read_png(dir.file("art.png"), expected));
