@@ -20,17 +20,46 @@ TEST(FliptxUtf8, EveryCharacterIsItsUnicodeAndEndOfLineIsLfOrCrLf) {
     std::vector<std::string> map = atascii_unicode_map();
     std::string expected;
     for (int c = 0; c < 128; ++c) expected += map[std::size_t(c)];
-    fliptx_test::RunResult lf = run_fliptx({"--to-utf8", "-", "-"}, every_code());
+    fliptx_test::RunResult lf =
+        run_fliptx({"--to-utf8", "--glyphs", "exact", "-", "-"}, every_code());
     ASSERT_EQ(lf.status, 0) << lf.err;
     EXPECT_EQ(lf.out, expected + "\n");
-    fliptx_test::RunResult crlf = run_fliptx({"--to-utf8", "--eol=crlf", "-", "-"}, every_code());
+    fliptx_test::RunResult crlf =
+        run_fliptx({"--to-utf8", "--eol=crlf", "--glyphs=exact", "-", "-"}, every_code());
     EXPECT_EQ(crlf.out, expected + "\r\n");
-    // Inverse characters: their normal forms, or SGR 7 runs closed before each end of line.
-    fliptx_test::RunResult plain = run_fliptx({"--to-utf8", "-", "-"}, "A\xC1\xC2\x9B\xC3");
-    EXPECT_EQ(plain.out, "AAB\nC");
+    // By default (--glyphs common) the two quarter blocks that few fonts have are the one
+    // eighth blocks; nothing else changes.
+    std::string common = expected;
+    for (auto [exact, stock] :
+         {std::pair<const char*, const char*>{"\xF0\x9F\xAE\x87", "\xE2\x96\x95"},
+          {"\xF0\x9F\xAE\x82", "\xE2\x96\x94"}}) {
+        std::size_t at = common.find(exact);
+        ASSERT_NE(at, std::string::npos);
+        common.replace(at, 4, stock);
+    }
+    for (std::vector<std::string> glyphs : {std::vector<std::string>{}, {"--glyphs", "common"}}) {
+        std::vector<std::string> args = {"--to-utf8"};
+        args.insert(args.end(), glyphs.begin(), glyphs.end());
+        args.insert(args.end(), {"-", "-"});
+        EXPECT_EQ(run_fliptx(args, every_code()).out, common + "\n");
+    }
+    // Inverse characters: the characters of their inverse shapes where Unicode has them (the
+    // inverse blank a full block, the lower half the upper half, the right quarter the left
+    // three quarters), their normal forms counted on standard error where it has none; or SGR
+    // 7 runs closed before each end of line.
+    fliptx_test::RunResult plain =
+        run_fliptx({"--to-utf8", "-", "-"}, "A\xC1\xC2\x9B\xC3\xA0\x95\x82");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "AAB\nC\xE2\x96\x88\xE2\x96\x80\xE2\x96\x8A");
+    EXPECT_NE(plain.err.find("3 inverse characters of - were written in the normal form"),
+              std::string::npos)
+        << plain.err;
+    fliptx_test::RunResult shapes = run_fliptx({"--to-utf8", "-", "-"}, "A \xA0");
+    EXPECT_EQ(shapes.err, "");
     fliptx_test::RunResult ansi =
         run_fliptx({"--to-utf8", "--inverse=ansi", "-", "-"}, "A\xC1\xC2\x9B\xC3");
     EXPECT_EQ(ansi.out, "A\x1b[7mAB\x1b[27m\n\x1b[7mC\x1b[27m");
+    EXPECT_EQ(ansi.err, "");
 }
 
 TEST(FliptxUtf8, RoundTripGivesBackEveryNonInverseCode) {
@@ -55,6 +84,17 @@ TEST(FliptxUtf8, RoundTripGivesBackEveryNonInverseCode) {
     fliptx_test::RunResult back = run_fliptx({"--from-utf8", "--inverse=ansi", "-", "-"}, utf8.out);
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out, inverse);
+    // Plain, an inverse shape's character comes back as the inverse code (inside SGR 7 as the
+    // normal one: the inverse of an inverse), with --glyphs exact every one of them; an
+    // inverse character written in its normal form comes back normal.
+    std::string shapes = "\xA0\x82\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F\x92\x95\x96\x99";
+    utf8 = run_fliptx({"--to-utf8", "--glyphs", "exact", "-", "-"}, shapes + "\xC1");
+    back = run_fliptx({"--from-utf8", "-", "-"}, utf8.out);
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, shapes + "A");
+    back = run_fliptx({"--from-utf8", "--inverse=ansi", "-", "-"}, "\x1b[7m\xE2\x96\x88"
+                                                                   "A");
+    EXPECT_EQ(back.out, " \xC1");
 }
 
 TEST(FliptxUtf8, TextWithoutAtariCodesIsLeftOutAndCounted) {
@@ -117,7 +157,12 @@ TEST(FliptxUtf8, OptionsThatDoNotGoTogetherAreRefused) {
          {std::vector<std::string>{"--to-utf8", "--crlf", "a", "b"},
           {"--to-ascii", "--eol=crlf", "a", "b"},
           {"--to-utf8", "--from-utf8", "a", "b"},
-          {"--from-utf8", "--inverse=ansi", "--inverse=plain", "a", "b"}}) {
+          {"--from-utf8", "--inverse=ansi", "--inverse=plain", "a", "b"},
+          {"--to-utf8", "--glyphs", "exact", "--glyphs=common", "a", "b"},
+          {"--to-utf8", "--glyphs", "some", "a", "b"},
+          {"--to-utf8", "a", "b", "--glyphs"},
+          {"--from-utf8", "--glyphs", "exact", "a", "b"},
+          {"--to-ascii", "--glyphs", "exact", "a", "b"}}) {
         fliptx_test::RunResult r = run_fliptx(args, "");
         EXPECT_EQ(r.status, 2) << args[1];
         EXPECT_NE(r.err.find("usage"), std::string::npos);
