@@ -18,6 +18,17 @@
 namespace {
 // At the end, what was typed for the host gets this long to reach it.
 constexpr int LINE_DRAIN_MS = 2000;
+// The exit status of a run that ended with bytes for the host that never reached it.
+constexpr int STATUS_NOT_SENT = 3;
+
+// Says how many bytes for the host the line never carried, when there were any.
+bool report_not_sent(uint64_t bytes) {
+    if (bytes == 0) return false;
+    std::fprintf(stderr, "glyphex: line: %llu %s for the host %s not sent\n",
+                 static_cast<unsigned long long>(bytes), bytes == 1 ? "byte" : "bytes",
+                 bytes == 1 ? "was" : "were");
+    return true;
+}
 // The pace of a file to view: 2400 bits a second, the faster of the modems (1200 and 2400)
 // that callers of Atari boards had when these screens and animations were drawn.
 constexpr unsigned long VIEW_BAUD = 2400;
@@ -318,10 +329,16 @@ int main(int argc, char** argv) {
         if (off.signal) {
             // Asked to end by a signal: the files are complete; now end as that signal does.
             fe.reset();
+            pc.frontend = nullptr;
+            report_not_sent(serial_give_up(pc));
             std::signal(off.signal, SIG_DFL);
             std::raise(off.signal);
         }
     }
-    serial_drain(pc, LINE_DRAIN_MS);
+    // The front end goes first (the terminal is given back, the window closes); the line's
+    // grace time and its report follow on standard error.
+    fe.reset();
+    pc.frontend = nullptr;
+    if (report_not_sent(serial_drain(pc, LINE_DRAIN_MS)) && status == 0) status = STATUS_NOT_SENT;
     return status;
 }

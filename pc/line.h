@@ -84,8 +84,18 @@ class LineBackend {
     virtual void set_terminal(const LineTerminal&) {}
     // A message for the user about the line that is not a fault (connected, dialling).
     virtual std::string take_notice() { return {}; }
-    // Bytes written to the host but not yet taken by it.
+    // Bytes taken from out that the back end still holds (cheap: looked at every service).
     virtual std::size_t unsent() const { return 0; }
+    // Bytes handed to the system (a socket's or a device's output queue) that the far end
+    // has not yet received.
+    virtual std::size_t unsent_in_system() const { return 0; }
+    // The run ends, or the line has closed: what has not reached the far end is dropped for
+    // good (a socket is reset rather than left to send it later). Returns how many bytes
+    // that was, unsent() and unsent_in_system() together.
+    virtual std::size_t give_up() { return 0; }
+    // Bytes the back end has had to drop since it was last asked (a modem's call that ended
+    // with bytes still on their way).
+    virtual std::size_t take_dropped() { return 0; }
 };
 
 // Open a line from its description: telnet://HOST[:PORT], raw://HOST:PORT,

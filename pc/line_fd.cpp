@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // A connection that has not come about in this time is given up.
@@ -59,6 +63,24 @@ FdStream::Result FdStream::write(ByteQueue& out) {
     return Open;
 }
 
+std::size_t FdStream::queued() const {
+    int n = 0;
+    if (fd_ < 0 || ioctl(fd_, socket_ ? SIOCOUTQ : TIOCOUTQ, &n) != 0 || n < 0) return 0;
+    return std::size_t(n);
+}
+
+std::size_t FdStream::abandon() {
+    std::size_t n = queued();
+    if (n == 0) return 0;
+    if (socket_) {
+        linger reset{1, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else {
+        tcflush(fd_, TCOFLUSH);
+    }
+    return n;
+}
+
 bool make_nonblocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 &&
@@ -97,29 +119,68 @@ bool split_host_port(const std::string& text, int default_port, std::string& hos
     return true;
 }
 
+struct TcpConnect::Lookup {
+    std::string host, port;
+    addrinfo hints{};
+    gaicb request{};
+    gaicb* list[1] = {&request};
+    bool started = false;
+    bool running() { return started && gai_error(&request) == EAI_INPROGRESS; }
+    ~Lookup() {
+        if (request.ar_result) freeaddrinfo(request.ar_result);
+    }
+};
+
+namespace {
+// Lookups whose connection was given up while the name service still worked on them: the
+// library writes the answer into them when it comes, so they are kept until it has, and let
+// go of at a later connection's start or end. Never waited for, and never freed at the exit
+// (the list lives to the very end).
+std::vector<std::unique_ptr<TcpConnect::Lookup>>& abandoned_lookups() {
+    static auto* list = new std::vector<std::unique_ptr<TcpConnect::Lookup>>;
+    return *list;
+}
+
+void let_go_of_finished_lookups() {
+    auto& list = abandoned_lookups();
+    for (std::size_t i = 0; i < list.size();) {
+        if (list[i]->running()) {
+            ++i;
+        } else {
+            list[i] = std::move(list.back());
+            list.pop_back();
+        }
+    }
+}
+} // namespace
+
 TcpConnect::TcpConnect(std::string host, std::string port)
-    : host_(std::move(host)), port_(std::move(port)),
+    : host_(std::move(host)), port_(std::move(port)), lookup_(std::make_unique<Lookup>()),
       deadline_(std::chrono::steady_clock::now() + CONNECT_TIMEOUT) {
-    hints_.ai_family = AF_UNSPEC;
-    hints_.ai_socktype = SOCK_STREAM;
-    request_.ar_name = host_.c_str();
-    request_.ar_service = port_.c_str();
-    request_.ar_request = &hints_;
+    let_go_of_finished_lookups();
+    Lookup& l = *lookup_;
+    l.host = host_;
+    l.port = port_;
+    l.hints.ai_family = AF_UNSPEC;
+    l.hints.ai_socktype = SOCK_STREAM;
+    l.request.ar_name = l.host.c_str();
+    l.request.ar_service = l.port.c_str();
+    l.request.ar_request = &l.hints;
     // The lookup runs beside the program; a name that is an address needs none.
-    lookup_started_ = getaddrinfo_a(GAI_NOWAIT, requests_, 1, nullptr) == 0;
-    if (!lookup_started_) {
+    l.started = getaddrinfo_a(GAI_NOWAIT, l.list, 1, nullptr) == 0;
+    if (!l.started) {
         state_ = Unreachable;
         why_ = "cannot look up " + host_;
     }
 }
 
 TcpConnect::~TcpConnect() {
-    if (lookup_started_ && gai_error(&request_) == EAI_INPROGRESS) {
-        // The lookup cannot be left running with our buffers: cancel it or see it end.
-        if (gai_cancel(&request_) != EAI_CANCELED) gai_suspend(requests_, 1, nullptr);
-    }
-    if (request_.ar_result) freeaddrinfo(request_.ar_result);
     if (socket_ >= 0) close(socket_);
+    // A lookup that cannot be cancelled is left to end on its own; waiting for it could take
+    // as long as the name service does not answer.
+    if (lookup_->running() && gai_cancel(&lookup_->request) == EAI_NOTCANCELED)
+        abandoned_lookups().push_back(std::move(lookup_));
+    let_go_of_finished_lookups();
 }
 
 bool TcpConnect::try_next() {
@@ -141,7 +202,7 @@ bool TcpConnect::try_next() {
 
 TcpConnect::State TcpConnect::step() {
     if (state_ == Resolving) {
-        int e = gai_error(&request_);
+        int e = gai_error(&lookup_->request);
         if (e == EAI_INPROGRESS) {
             if (std::chrono::steady_clock::now() < deadline_) return state_;
             why_ = "no answer from the name service for " + host_;
@@ -151,7 +212,7 @@ TcpConnect::State TcpConnect::step() {
             why_ = "unknown host " + host_ + " (" + gai_strerror(e) + ")";
             return state_ = Unreachable;
         }
-        next_ = request_.ar_result;
+        next_ = lookup_->request.ar_result;
         state_ = Connecting;
         if (!try_next()) {
             why_ = (refused_ ? "connection refused by " : "cannot connect to ") + where();

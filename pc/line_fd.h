@@ -3,6 +3,7 @@
 // side of a pseudo-terminal), and the outgoing TCP connection that most lines start with.
 #include "pc/line.h"
 #include <chrono>
+#include <memory>
 #include <netdb.h>
 #include <string>
 
@@ -21,6 +22,12 @@ class FdStream {
     Result read(ByteQueue& in, std::size_t room);
     // Write what the descriptor takes from out.
     Result write(ByteQueue& out);
+    // Bytes written that the far end has not yet received: a socket's unsent and unacknowledged
+    // bytes, a device's output queue (0 where the system does not say, as on a pseudo-terminal).
+    std::size_t queued() const;
+    // Drop what the system still holds to send: a socket is reset when it is closed, a device's
+    // output queue is flushed. Returns queued() from before.
+    std::size_t abandon();
 
   private:
     int fd_ = -1;
@@ -36,7 +43,9 @@ bool split_host_port(const std::string& text, int default_port, std::string& hos
                      std::string& port);
 
 // A TCP connection on its way: the name is looked up and each address tried without ever
-// waiting; step() moves it on.
+// waiting; step() moves it on. Neither a lookup nor its end ever holds the program up: a
+// connection given up while its name is still being looked up leaves the lookup to finish on
+// its own.
 class TcpConnect {
   public:
     enum State { Resolving, Connecting, Connected, Refused, Unreachable };
@@ -58,14 +67,15 @@ class TcpConnect {
     std::string ended_why(FdStream::Result r) const;
     LineWait wait() const;
 
+    // The name service's request with what it points into, apart from the connection, so
+    // that it can outlive it.
+    struct Lookup;
+
   private:
     bool try_next();
     std::string host_, port_;
     State state_ = Resolving;
-    gaicb request_{};
-    gaicb* requests_[1] = {&request_};
-    addrinfo hints_{};
-    bool lookup_started_ = false;
+    std::unique_ptr<Lookup> lookup_;
     addrinfo* next_ = nullptr;
     int socket_ = -1;
     int refused_ = 0;

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t ATASCII_EOL = 0x9B, ATASCII_BACKSPACE = 0x7E;
 constexpr uint8_t CR = 13, LF = 10, BS = 8, DEL = 127;
-constexpr std::size_t COMMAND_LIMIT = 80;
+constexpr std::size_t COMMAND_LIMIT = 80; // characters of a command line, blanks too
 constexpr int REGISTERS = 32;
 constexpr int S_ESCAPE = 2, S_GUARD = 12; // escape character; guard time in 50ths of a second
 constexpr int DEFAULT_TELNET_PORT = 23;
@@ -76,6 +76,14 @@ class ModemLine : public LineBackend {
         terminal_ = t;
         if (link_) link_->set_terminal(t);
     }
+    std::size_t unsent() const override { return link_out_.size() + (link_ ? link_->unsent() : 0); }
+    std::size_t unsent_in_system() const override { return link_ ? link_->unsent_in_system() : 0; }
+    std::size_t give_up() override {
+        std::size_t n = link_out_.size() + (link_ ? link_->give_up() : 0);
+        link_out_.clear();
+        return n;
+    }
+    std::size_t take_dropped() override { return std::exchange(dropped_, 0); }
     std::string take_notice() override {
         std::string n = std::exchange(notice_, {});
         if (link_) {
@@ -122,7 +130,7 @@ class ModemLine : public LineBackend {
         bool atascii = terminal_.atascii;
         if ((atascii && byte == ATASCII_EOL) || (!atascii && byte == CR)) {
             std::string line = std::exchange(command_, {});
-            execute(line);
+            execute(line, std::exchange(overflowed_, false));
             return;
         }
         if (!atascii && byte == LF) return;
@@ -130,7 +138,13 @@ class ModemLine : public LineBackend {
             if (!command_.empty()) command_.pop_back();
             return;
         }
-        if (byte >= 32 && byte < 127 && command_.size() < COMMAND_LIMIT) command_ += char(byte);
+        if (byte >= 32 && byte < 127) {
+            // A command longer than the buffer is not cut to fit: the whole line is refused.
+            if (command_.size() < COMMAND_LIMIT)
+                command_ += char(byte);
+            else
+                overflowed_ = true;
+        }
     }
 
     // The bytes of the online state go to the far end; three escape characters with the
@@ -175,9 +189,15 @@ class ModemLine : public LineBackend {
         }
     }
 
-    void hang_up_dropped(const std::string& why) {
+    // The call ends: what was still on its way to the host is counted as dropped.
+    void end_call() {
+        if (link_) dropped_ += link_out_.size() + link_->give_up();
         link_.reset();
         link_out_.clear();
+    }
+
+    void hang_up_dropped(const std::string& why) {
+        end_call();
         state_ = Command;
         notice_ = why;
         result(NO_CARRIER);
@@ -185,13 +205,13 @@ class ModemLine : public LineBackend {
 
     void hang_up() {
         if (link_) notice_ = "hung up";
-        link_.reset();
-        link_out_.clear();
+        end_call();
         state_ = Command;
     }
 
-    // One command line: AT and a run of commands.
-    void execute(const std::string& raw) {
+    // One command line: AT and a run of commands; overflowed: more was typed than the
+    // buffer holds, and the line gets ERROR without any of it being run.
+    void execute(const std::string& raw, bool overflowed) {
         std::string line;
         for (char c : raw)
             if (c != ' ') line += c;
@@ -199,6 +219,7 @@ class ModemLine : public LineBackend {
         if (line.size() < 2 || std::toupper(uint8_t(line[0])) != 'A' ||
             std::toupper(uint8_t(line[1])) != 'T')
             return; // not for the modem
+        if (overflowed) return result(ERROR);
         std::size_t i = 2;
         auto digit = [&](int fallback) {
             if (i < line.size() && std::isdigit(uint8_t(line[i]))) return line[i++] - '0';
@@ -309,9 +330,10 @@ class ModemLine : public LineBackend {
     std::string command_, notice_;
     LineTerminal terminal_;
     int s_[REGISTERS] = {};
-    bool echo_ = true, verbose_ = true, quiet_ = false;
+    bool echo_ = true, verbose_ = true, quiet_ = false, overflowed_ = false;
     int plus_count_ = 0;
     Clock::time_point last_sent_{};
+    std::size_t dropped_ = 0;
 };
 } // namespace
 

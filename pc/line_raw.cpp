@@ -31,6 +31,8 @@ class RawLine : public LineBackend {
     bool carrier() const override { return connected_; }
     bool refused() const override { return refused_; }
     std::string take_notice() override { return std::exchange(notice_, {}); }
+    std::size_t unsent_in_system() const override { return stream_.queued(); }
+    std::size_t give_up() override { return stream_.abandon(); }
 
   private:
     TcpConnect connect_;

@@ -45,6 +45,8 @@ class SerialLine : public LineBackend {
     LineWait wait(bool want_input, bool out_pending) const override {
         return {stream_.fd(), short((want_input ? POLLIN : 0) | (out_pending ? POLLOUT : 0)), -1};
     }
+    std::size_t unsent_in_system() const override { return stream_.queued(); }
+    std::size_t give_up() override { return stream_.abandon(); }
 
   private:
     FdStream stream_;

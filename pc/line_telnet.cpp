@@ -7,7 +7,9 @@
 #include <cstring>
 #include <libtelnet.h>
 #include <poll.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 const telnet_telopt_t TELOPTS[] = {
@@ -16,6 +18,107 @@ const telnet_telopt_t TELOPTS[] = {
     {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT}, {-1, 0, 0},
 };
 constexpr uint8_t CR = 13, NUL = 0;
+constexpr uint8_t IAC = 255, SB = 250, SE = 240, WILL = 251, DONT = 254;
+// The longest subnegotiation this side reads; a longer one is dropped whole, with a notice.
+constexpr std::size_t SB_LIMIT = 4096;
+
+// The bytes from the host on their way to libtelnet. Subnegotiations are taken out here:
+// libtelnet's own buffer ends at 16 KiB, after which it reads the rest of one as data, and one
+// of an option that was never agreed on (COMPRESS2) would turn its decompression on. Only a
+// whole subnegotiation of the terminal type (the one this side answers), no longer than
+// SB_LIMIT, goes on to it; all the rest passes as it came. The states follow libtelnet's, so
+// that both always agree on where a command begins.
+class SubnegotiationFilter {
+  public:
+    // The bytes of p to pass to libtelnet, appended to pass. True once when a subnegotiation
+    // over SB_LIMIT has begun to be dropped.
+    bool feed(const uint8_t* p, std::size_t n, std::vector<char>& pass) {
+        bool overlong = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            uint8_t b = p[i];
+            switch (state_) {
+            case Data: {
+                // Runs of data go on whole.
+                const void* at = std::memchr(p + i, IAC, n - i);
+                std::size_t end = at ? std::size_t(static_cast<const uint8_t*>(at) - p) : n;
+                pass.insert(pass.end(), p + i, p + end);
+                i = end;
+                if (at) state_ = Iac;
+                break;
+            }
+            case Iac:
+                command(b, pass);
+                break;
+            case Option:
+                pass.push_back(char(b));
+                state_ = Data;
+                break;
+            case SbOption:
+                option_ = b;
+                length_ = 0;
+                content_.clear();
+                state_ = SbData;
+                break;
+            case SbData:
+                if (b == IAC)
+                    state_ = SbIac;
+                else
+                    overlong |= keep(b);
+                break;
+            case SbIac:
+                if (b == IAC) {
+                    overlong |= keep(b);
+                    state_ = SbData;
+                } else {
+                    // IAC SE ends it; any other command ends it too and is then read as one.
+                    finish(pass);
+                    if (b == SE)
+                        state_ = Data;
+                    else
+                        command(b, pass);
+                }
+                break;
+            }
+        }
+        return overlong;
+    }
+    uint8_t option() const { return option_; }
+
+  private:
+    enum State { Data, Iac, Option, SbOption, SbData, SbIac };
+
+    // The byte after an IAC outside a subnegotiation.
+    void command(uint8_t b, std::vector<char>& pass) {
+        if (b == SB) {
+            state_ = SbOption;
+            return;
+        }
+        pass.push_back(char(IAC));
+        pass.push_back(char(b));
+        state_ = b >= WILL && b <= DONT ? Option : Data;
+    }
+    bool keep(uint8_t b) {
+        if (++length_ > SB_LIMIT) return length_ == SB_LIMIT + 1;
+        if (option_ == TELNET_TELOPT_TTYPE) content_.push_back(char(b));
+        return false;
+    }
+    void finish(std::vector<char>& pass) {
+        if (option_ != TELNET_TELOPT_TTYPE || length_ > SB_LIMIT) return;
+        const char start[] = {char(IAC), char(SB), char(option_)};
+        pass.insert(pass.end(), start, start + 3);
+        for (char c : content_) {
+            pass.push_back(c);
+            if (uint8_t(c) == IAC) pass.push_back(c);
+        }
+        pass.push_back(char(IAC));
+        pass.push_back(char(SE));
+    }
+
+    State state_ = Data;
+    uint8_t option_ = 0;
+    std::size_t length_ = 0;
+    std::string content_;
+};
 
 class TelnetLine : public LineBackend {
   public:
@@ -35,7 +138,7 @@ class TelnetLine : public LineBackend {
             TcpConnect::Progress p = connect_.step_into(stream_, refused_, why);
             if (p != TcpConnect::Made) return p == TcpConnect::Waiting;
             connected_ = true;
-            notice_ = "connected to " + connect_.where() + " (telnet)";
+            add_notice("connected to " + connect_.where() + " (telnet)");
             telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
             telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
             telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
@@ -61,8 +164,14 @@ class TelnetLine : public LineBackend {
         if (r == FdStream::Open) {
             raw_.clear();
             r = stream_.read(raw_, room);
-            if (!raw_.empty())
-                telnet_recv(telnet_, reinterpret_cast<const char*>(raw_.front()), raw_.size());
+            pass_.clear();
+            if (filter_.feed(raw_.front(), raw_.size(), pass_) && !overlong_reported_) {
+                overlong_reported_ = true;
+                add_notice(connect_.where() + " sent a telnet subnegotiation (option " +
+                           std::to_string(filter_.option()) + ") longer than " +
+                           std::to_string(SB_LIMIT) + " bytes: it is dropped, not shown");
+            }
+            if (!pass_.empty()) telnet_recv(telnet_, pass_.data(), pass_.size());
             raw_.clear();
             if (r == FdStream::Open) r = stream_.write(socket_out_); // the answers to options
         }
@@ -85,6 +194,12 @@ class TelnetLine : public LineBackend {
     bool refused() const override { return refused_; }
     std::string take_notice() override { return std::exchange(notice_, {}); }
     std::size_t unsent() const override { return socket_out_.size(); }
+    std::size_t unsent_in_system() const override { return stream_.queued(); }
+    std::size_t give_up() override {
+        std::size_t n = socket_out_.size() + stream_.abandon();
+        socket_out_.clear();
+        return n;
+    }
 
     void set_terminal(const LineTerminal& t) override {
         bool resized = t.columns != terminal_.columns || t.rows != terminal_.rows;
@@ -93,6 +208,8 @@ class TelnetLine : public LineBackend {
     }
 
   private:
+    void add_notice(const std::string& text) { notice_ += (notice_.empty() ? "" : "; ") + text; }
+
     void send_window_size() {
         unsigned char size[4] = {uint8_t(terminal_.columns >> 8), uint8_t(terminal_.columns),
                                  uint8_t(terminal_.rows >> 8), uint8_t(terminal_.rows)};
@@ -155,6 +272,9 @@ class TelnetLine : public LineBackend {
     bool binary_in_ = false, binary_out_ = false, naws_ = false, last_was_cr_ = false;
     LineTerminal terminal_;
     ByteQueue socket_out_, raw_;
+    SubnegotiationFilter filter_;
+    std::vector<char> pass_;
+    bool overlong_reported_ = false;
     ByteQueue* in_ = nullptr;
     std::string notice_, error_;
 };

@@ -8,8 +8,12 @@
 
 namespace {
 // While the host has nothing to say, a keyboard poll looks at the line only every this many
-// times, so a dump that plays beside a quiet line costs no system call a byte.
+// times, so a dump that plays beside a quiet line costs no system call a byte; bytes to send
+// go out at every this many polls too (a key typed by hand goes at once all the same: the
+// front end's wait that follows services the line), or as soon as this many wait.
 constexpr unsigned QUIET_POLLS_PER_LOOK = 32;
+constexpr unsigned SEND_POLLS_PER_LOOK = 16;
+constexpr std::size_t SEND_AT_ONCE = 4096;
 // A receive queue below this is topped up at the next poll.
 constexpr std::size_t RECEIVE_LOW = 16 * 1024;
 // The host is reported as not reading once this much waits for it.
@@ -17,23 +21,45 @@ constexpr std::size_t SLOW_HOST_BYTES = 64 * 1024;
 
 // News of the line goes off the emulated screen (the title, standard error), so that the
 // screen and the screen file stay what the host sent.
-void report(Pc& pc, const std::string& message, bool) {
+void report(Pc& pc, const std::string& message) {
     pc_notice(pc, "line: " + message);
+}
+
+std::string bytes_text(uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// The line is gone: what still waited for the host is counted as not sent.
+void lose_line(Pc& pc, const std::string& why) {
+    SerialPort& s = pc.serial;
+    uint64_t lost = s.to_send.size() + s.line->give_up();
+    s.not_sent += lost;
+    s.line.reset();
+    s.to_send.clear();
+    ++pc.activity;
+    std::string text = why.empty() ? "the line has closed" : why;
+    if (lost > 0) text += " (" + bytes_text(lost) + " for the host were not sent)";
+    report(pc, text);
 }
 } // namespace
 
 uint8_t serial_send(Pc& pc, uint8_t byte) {
     SerialPort& s = pc.serial;
     if (!s.line) return SERIAL_TIMED_OUT;
-    if (s.to_send.size() >= SERIAL_SEND_LIMIT) {
+    if (s.to_send.size() >= SERIAL_SEND_BOUND) {
+        ++s.not_sent;
         if (!s.refused_reported) {
             s.refused_reported = true;
-            report(pc, "the host does not read: typed bytes are refused", true);
+            report(pc, "the host does not read: bytes for it are refused (they are counted)");
         }
         return SERIAL_TIMED_OUT;
     }
     s.to_send.push(byte);
     return SERIAL_TRANSMIT_EMPTY;
+}
+
+bool serial_send_room(const Pc& pc) {
+    return pc.serial.to_send.size() < SERIAL_SEND_LIMIT;
 }
 
 int serial_receive(Pc& pc) {
@@ -53,7 +79,7 @@ SerialStatus serial_status(const Pc& pc) {
     const SerialPort& s = pc.serial;
     SerialStatus st;
     if (!s.received.empty()) st.line |= SERIAL_DATA_READY;
-    if (s.line && s.to_send.size() < SERIAL_SEND_LIMIT) st.line |= SERIAL_TRANSMIT_EMPTY;
+    if (s.line && serial_send_room(pc)) st.line |= SERIAL_TRANSMIT_EMPTY;
     if (s.line) st.modem |= SERIAL_DATA_SET_READY | SERIAL_CLEAR_TO_SEND;
     if (s.line && s.line->carrier()) st.modem |= SERIAL_CARRIER_DETECT;
     return st;
@@ -80,32 +106,34 @@ void serial_service(Pc& pc) {
         s.received.size() < SERIAL_RECEIVE_LIMIT ? SERIAL_RECEIVE_LIMIT - s.received.size() : 0;
     std::string why;
     bool open = s.line->service(s.received, room, s.to_send, why);
+    s.not_sent += s.line->take_dropped();
     std::string notice = s.line->take_notice();
-    if (!notice.empty()) report(pc, notice, false);
+    if (!notice.empty()) report(pc, notice);
     if (s.received.size() != had_in || s.to_send.size() != had_out) {
         ++pc.activity;
         s.idle_turns = 0;
-        if (s.to_send.size() < had_out) s.refused_reported = false;
+    }
+    if (s.to_send.size() < SERIAL_SEND_LIMIT) {
+        s.refused_reported = false;
+        s.held_reported = false;
     }
     std::size_t waiting = s.to_send.size() + s.line->unsent();
     if (waiting >= SLOW_HOST_BYTES && !s.slow_reported) {
         s.slow_reported = true;
-        report(pc, "the host is not reading what is sent to it", true);
+        report(pc, "the host is not reading what is sent to it");
     } else if (waiting == 0) {
         s.slow_reported = false;
     }
-    if (!open) {
-        s.line.reset();
-        s.to_send.clear();
-        ++pc.activity;
-        report(pc, why.empty() ? "the line has closed" : why, true);
-    }
+    if (!open) lose_line(pc, why);
 }
 
 void serial_poll_service(Pc& pc) {
     SerialPort& s = pc.serial;
     if (!s.to_send.empty()) {
-        serial_service(pc);
+        if (++s.send_turns >= SEND_POLLS_PER_LOOK || s.to_send.size() >= SEND_AT_ONCE) {
+            s.send_turns = 0;
+            serial_service(pc);
+        }
         return;
     }
     if (s.received.size() < RECEIVE_LOW && s.idle_turns++ % QUIET_POLLS_PER_LOOK == 0)
@@ -118,18 +146,28 @@ LineWait serial_wait(const Pc& pc) {
     return s.line->wait(s.received.size() < SERIAL_RECEIVE_LIMIT, !s.to_send.empty());
 }
 
-void serial_drain(Pc& pc, int ms) {
+void serial_wait_and_service(Pc& pc, int ms) {
+    LineWait w = serial_wait(pc);
+    if (w.turn_ms >= 0 && w.turn_ms < ms) ms = w.turn_ms;
+    pollfd p{w.fd, w.events, 0};
+    poll(w.fd >= 0 ? &p : nullptr, w.fd >= 0 ? 1 : 0, ms);
+    serial_service(pc);
+}
+
+uint64_t serial_drain(Pc& pc, int ms) {
     SerialPort& s = pc.serial;
-    if (!s.line || !s.started) return;
+    if (!s.line || !s.started) return serial_give_up(pc);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (s.line && (!s.to_send.empty() || s.line->unsent() > 0)) {
+    while (s.line &&
+           (!s.to_send.empty() || s.line->unsent() > 0 || s.line->unsent_in_system() > 0)) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now())
                         .count();
-        if (left <= 0) return;
+        if (left <= 0) break;
+        // The system's queue empties without a poll event: a look every few milliseconds.
         LineWait w = s.line->wait(false, !s.to_send.empty());
-        int slice = int(left < 20 ? left : 20);
-        if (w.fd >= 0) {
+        int slice = int(left < 5 ? left : 5);
+        if (w.fd >= 0 && !s.to_send.empty()) {
             pollfd p{w.fd, w.events, 0};
             poll(&p, 1, slice);
         } else {
@@ -137,4 +175,14 @@ void serial_drain(Pc& pc, int ms) {
         }
         serial_service(pc);
     }
+    return serial_give_up(pc);
+}
+
+uint64_t serial_give_up(Pc& pc) {
+    SerialPort& s = pc.serial;
+    if (s.line) {
+        s.not_sent += s.to_send.size() + s.line->give_up();
+        s.to_send.clear();
+    }
+    return s.not_sent;
 }

@@ -24,9 +24,13 @@ struct SerialStatus {
 };
 
 // The most bytes the port holds in each direction: the host is read no further ahead, and
-// what is typed beyond this while the host does not read is refused (with a report).
+// typing for a host that does not read waits (host_line) once SERIAL_SEND_LIMIT bytes wait.
+// Bytes that come on top of that (the terminal's answers to a host that asks but does not
+// read, keys let through so that F10 can leave the loop) are taken up to SERIAL_SEND_BOUND;
+// what comes beyond it is refused and counted as not sent.
 constexpr std::size_t SERIAL_RECEIVE_LIMIT = 64 * 1024;
 constexpr std::size_t SERIAL_SEND_LIMIT = 1024 * 1024;
+constexpr std::size_t SERIAL_SEND_BOUND = SERIAL_SEND_LIMIT + 64 * 1024;
 
 struct SerialPort {
     std::unique_ptr<LineBackend> line; // nullptr: no line, or it has closed
@@ -37,17 +41,24 @@ struct SerialPort {
     bool started = false;    // an emulation loop has named its terminal: the line is serviced
     uint64_t delivered = 0;  // bytes the program has taken
     unsigned idle_turns = 0; // key polls since the host last had nothing to say
+    unsigned send_turns = 0; // key polls with bytes to send since the line was last serviced
     // A text the headless script waits for in what the program takes, and the tail of it.
     std::string watch;
     std::string watch_tail;
     bool watch_seen = false;
+    // Bytes for the host that will never reach it: refused at the bound, or still waiting
+    // when the line closed.
+    uint64_t not_sent = 0;
     bool refused_reported = false;
     bool slow_reported = false;
+    bool held_reported = false;
 };
 
-// 01h: queue one byte for the host. SERIAL_TIMED_OUT when there is no line or the port is
-// full (the host has stopped reading).
+// 01h: queue one byte for the host. SERIAL_TIMED_OUT when there is no line, or when the
+// port holds SERIAL_SEND_BOUND bytes (the byte is counted in not_sent).
 uint8_t serial_send(Pc& pc, uint8_t byte);
+// Typing for the host may go on: the port holds less than SERIAL_SEND_LIMIT.
+bool serial_send_room(const Pc& pc);
 // 02h without the wait: the next received byte, or -1 when none waits.
 int serial_receive(Pc& pc);
 // 03h: line and modem status.
@@ -66,6 +77,11 @@ void serial_service(Pc& pc);
 void serial_poll_service(Pc& pc);
 // What a front end that sleeps should also wake for.
 LineWait serial_wait(const Pc& pc);
+// Wait at most ms for the line to move (what serial_wait names), then service it.
+void serial_wait_and_service(Pc& pc, int ms);
 // At the end of the run: give the host what was typed for it, waiting at most ms for it to
-// take it.
-void serial_drain(Pc& pc, int ms);
+// take it (a line still connecting may connect meanwhile), then give up the rest. Returns the bytes
+// for the host that never went to it in the whole run (not_sent and what the grace time left).
+uint64_t serial_drain(Pc& pc, int ms);
+// The end without a grace time (a signal): gives up what waits, returns the same count.
+uint64_t serial_give_up(Pc& pc);

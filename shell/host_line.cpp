@@ -1,6 +1,7 @@
 // The host line's share of both emulation loops.
 #include "shell/host_line.h"
 #include "atascii/screen.h"
+#include "pc/keyboard_bios.h"
 #include "pc/pc.h"
 #include "vt100/encode.h"
 #include "vt100/input.h"
@@ -8,6 +9,48 @@
 namespace {
 constexpr uint8_t LINE_FEED = 10;
 constexpr uint8_t CARRIAGE_RETURN = 13;
+constexpr uint8_t F10_SCAN = 0x44;
+// While typing waits and keys wait in the buffer, the line is looked at this often (ms).
+constexpr int HELD_LOOK_MS = 1;
+// Bytes from the host shown between two turns of the front end while typing waits.
+constexpr int HELD_BYTES_PER_TURN = 256;
+
+// F10 waits in the keyboard buffer: the loop's way back to the menu.
+bool f10_waiting(const Pc& pc) {
+    const KeyboardBuffer& k = pc.keyboard;
+    for (int i = 0; i < k.count; ++i) {
+        int at = (k.head + i) % KEYBOARD_BUFFER_KEYS;
+        if (k.chars[at] == 0 && k.scans[at] == F10_SCAN) return true;
+    }
+    return false;
+}
+
+// A key for the host while the port is full (the host does not read): typing is held back
+// until the host takes bytes again. Meanwhile the line is serviced and what the host sends is
+// shown (a host that writes before it reads would otherwise never read), and the front end
+// has its turns; the keys typed meanwhile wait in the keyboard buffer. F10 in the buffer (to
+// leave the loop) or a full buffer ends the wait at once, and the key goes into the port over
+// its limit; nothing typed is dropped. False when the line has closed meanwhile.
+bool hold_typing(Glyphex& g, void (*show)(Glyphex&)) {
+    Pc& pc = g.pc;
+    while (serial_line_open(pc) && !serial_send_room(pc)) {
+        if (!pc.serial.held_reported) {
+            pc.serial.held_reported = true;
+            pc_notice(pc, "line: the host does not read: typing waits until it does (F10 "
+                          "leaves the loop)");
+        }
+        if (f10_waiting(pc) || pc.keyboard.count == KEYBOARD_BUFFER_KEYS) break;
+        for (int i = 0; i < HELD_BYTES_PER_TURN && serial_has_input(pc); ++i) show(g);
+        bool keys = !keyboard_empty(pc);
+        // With no key waiting the front end sleeps on its input and the line; with keys
+        // waiting it only looks (a front end reads no more input while keys wait), and the
+        // line is waited on here.
+        if (pc.frontend) pc.frontend->poll(pc, !keys && !serial_has_input(pc));
+        serial_service(pc);
+        if (keys && !serial_has_input(pc)) serial_wait_and_service(pc, HELD_LOOK_MS);
+    }
+    return serial_line_open(pc);
+}
 } // namespace
 
 void line_enter_atascii(Glyphex& g) {
@@ -42,6 +85,7 @@ void atascii_line_step(Glyphex& g) {
 }
 
 void atascii_line_key(Glyphex& g, KeyCode key) {
+    if (!hold_typing(g, atascii_line_step)) return atascii_put_key(g, key); // local again
     uint8_t code = atascii_key_code(g, key);
     serial_send(g.pc, code);
     if (g.line.echo == 1) atascii_put(g, code);
@@ -57,6 +101,7 @@ void ascii_line_step(Glyphex& g) {
 }
 
 void ascii_line_key(Glyphex& g, KeyCode key) {
+    if (!hold_typing(g, ascii_line_step)) return encode_key(g, key); // local again
     g.line.vt_to_line = 1;
     encode_key(g, key);
     g.line.vt_to_line = 0;

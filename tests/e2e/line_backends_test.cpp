@@ -193,3 +193,77 @@ TEST(LineModem, DialsConnectsEscapesAndHangsUp) {
     EXPECT_TRUE(bbs.wait_hang_ups(1));
     EXPECT_EQ(bbs.received(), "+++");
 }
+
+TEST(LineModem, ACommandLongerThanTheBufferGetsErrorAndDialsNothing) {
+    // The buffer holds 80 characters of a command line as typed, blanks too. Cut to fit, the
+    // longer dials would go to the board's port less its last digit.
+    struct Case {
+        int blanks;
+        std::string tail; // after ATDT and the blanks; the board's address when empty
+        bool dials;
+    };
+    const Case cases[] = {
+        {0, "", true},                    // exactly 80 with the blanks below
+        {1, "", false},                   // 81
+        {200, "", false},                 // far over
+        {0, std::string(77, 'V'), false}, // no dial in it, refused all the same
+    };
+    for (const Case& c : cases) {
+        TestBbs bbs({true, "WELCOME\r\n", -1, false});
+        const std::string address = "127.0.0.1:" + std::to_string(bbs.port());
+        std::string command =
+            c.tail.empty()
+                ? "ATDT" + std::string(76 - address.size() + std::size_t(c.blanks), ' ') + address
+                : "ATE1" + c.tail;
+        const std::string ati = "ATI\r\r\nGLYPHEX modem (telnet dialling)\r\n\r\nOK\r\n";
+        // Refused, the modem stays in command mode and answers the next command.
+        std::string expected =
+            command + "\r" + (c.dials ? "\r\nCONNECT\r\nWELCOME\r\n" : "\r\nERROR\r\n" + ati);
+        std::string script = std::string(ENTER_VT100) + "line " + command + "\n" +
+                             (c.dials ? "" : "line ATI\n") + "await " +
+                             std::to_string(expected.size()) + "\nsnapshot text s.txt\n" + LEAVE;
+        E2eRun r;
+        r.result = run_glyphex_script(r.dir, script, {"--line", "modem"});
+        ASSERT_EQ(r.result.status, 0) << command.size() << ": " << r.result.err;
+        EXPECT_EQ(r.result.err.find("dialling") != std::string::npos, c.dials)
+            << command.size() << ": " << r.result.err;
+        auto rows = text_rows(r.file("s.txt"));
+        ASSERT_GE(rows.size(), 3u);
+        // The echo of the command fills its rows, and its CR goes back to the start of the
+        // last of them; the answer takes the row below.
+        std::size_t answer = (command.size() + 79) / 80;
+        ASSERT_GT(rows.size(), answer);
+        EXPECT_EQ(rows[answer], c.dials ? "CONNECT" : "ERROR") << command.size();
+        EXPECT_EQ(bbs.calls(), c.dials ? 1 : 0) << command.size();
+    }
+}
+
+TEST(LineRaw, BytesTheHostNeverTookAreCountedAndMakeTheExitStatus3) {
+    // The board does not read while the program runs: what it holds at the end is what its
+    // system took, and the program says exactly how many bytes the rest were.
+    TestBbs::Options o{false, "", -1, false};
+    o.read_held = true;
+    TestBbs bbs(o);
+    std::string text, script = ENTER_VT100;
+    for (std::size_t line = 0; text.size() < 512 * 1024; ++line) {
+        std::string part(1000, char('a' + line % 26));
+        text += part;
+        script += "type " + part + "\n";
+    }
+    E2eRun r;
+    r.result = run_glyphex_script(r.dir, script + LEAVE,
+                                  {"--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
+    bbs.read_on();
+    ASSERT_TRUE(bbs.wait_hang_ups(1));
+    EXPECT_EQ(r.result.status, 3) << r.result.err;
+    const std::string said = "glyphex: line: ";
+    std::size_t at = r.result.err.find(" bytes for the host were not sent");
+    ASSERT_NE(at, std::string::npos) << r.result.err;
+    std::size_t from = r.result.err.rfind(said, at);
+    ASSERT_NE(from, std::string::npos) << r.result.err;
+    std::size_t not_sent = std::stoul(r.result.err.substr(from + said.size()));
+    std::string received = bbs.received();
+    EXPECT_GT(not_sent, 0u);
+    EXPECT_EQ(received.size() + not_sent, text.size()) << r.result.err;
+    EXPECT_TRUE(received == text.substr(0, received.size()));
+}

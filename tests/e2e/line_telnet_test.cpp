@@ -92,3 +92,47 @@ TEST(LineTelnet, RefusedConnectionIsReportedAndTheLoopTypesLocally) {
     EXPECT_NE(r.result.err.find("connection refused"), std::string::npos) << r.result.err;
     EXPECT_EQ(atascii_rows(r.file("s.vram"))[0], row_of(std::string("ok") + CURSOR));
 }
+
+TEST(LineTelnet, SubnegotiationsOfAnyLengthNeverReachTheScreenOrTheCapture) {
+    // What the board sends before its screen: subnegotiations this side does not answer, or
+    // longer than it reads, and COMPRESS2's start (libtelnet would inflate what follows).
+    const std::string IAC = "\xFF", SB = "\xFA", SE = "\xF0";
+    struct Case {
+        const char* what;
+        std::string before;
+        bool overlong;
+    };
+    const Case cases[] = {
+        {"1 MB of an option never agreed on",
+         IAC + SB + "\xC8" + std::string(1 << 20, 'A') + IAC + SE, true},
+        {"100 kB of the terminal type", IAC + SB + "\x18\x01" + std::string(100000, 'B') + IAC + SE,
+         true},
+        {"just over the bound, its IAC IAC counted once",
+         IAC + SB + "\x05" + std::string(4096, 'C') + IAC + IAC + IAC + SE, true},
+        {"short ones: an IAC IAC inside, one ended by a command",
+         IAC + SB + "\xC9" + "ab" + IAC + IAC + "cd" + IAC + SE + IAC + SB + "\x05" + "xyz" + IAC +
+             "\xFB\x03" + IAC + SB + "\x18" + std::string(4096, 'D') + IAC + SE,
+         false},
+        {"the start of COMPRESS2", IAC + SB + "\x56" + IAC + SE, false},
+    };
+    for (const Case& c : cases) {
+        TestBbs::Options o{true, SCREEN, -1, false};
+        o.raw_before = c.before;
+        TestBbs board(o);
+        E2eRun r;
+        r.result =
+            run_glyphex_script(r.dir,
+                               std::string(CAPTURE_NONE) + ENTER_ATASCII + "key Alt-F6\nawait " +
+                                   std::to_string(SCREEN.size()) + "\nkey F10\nkey Alt-F10\n",
+                               {"--line", telnet_spec(board)});
+        ASSERT_EQ(r.result.status, 0) << c.what << ": " << r.result.err;
+        EXPECT_EQ(r.file("cap.dat"), SCREEN) << c.what;
+        std::size_t notices = 0;
+        for (std::size_t at = 0;
+             (at = r.result.err.find("longer than 4096 bytes", at)) != std::string::npos; ++at)
+            ++notices;
+        EXPECT_EQ(notices, c.overlong ? 1u : 0u) << c.what << ": " << r.result.err;
+        EXPECT_EQ(r.result.err.find("telnet error"), std::string::npos)
+            << c.what << ": " << r.result.err;
+    }
+}

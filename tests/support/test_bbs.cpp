@@ -45,17 +45,46 @@ int closed_port() {
 
 TestBbs::TestBbs(Options options) : options_(std::move(options)) {
     listener_ = listen_loopback(port_);
+    start();
+}
+
+TestBbs::TestBbs(Options options, int listener) : options_(std::move(options)) {
+    listener_ = listener;
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    start();
+}
+
+void TestBbs::start() {
+    reading_ = !options_.read_held;
     if (pipe(wake_) != 0) throw std::runtime_error("pipe");
     thread_ = std::thread([this] { serve(); });
 }
 
 TestBbs::~TestBbs() {
+    stop_ = true;
     char c = 'x';
     (void)!write(wake_[1], &c, 1);
     thread_.join();
     close(listener_);
     close(wake_[0]);
     close(wake_[1]);
+}
+
+void TestBbs::read_on() {
+    reading_ = true;
+    char c = 'r';
+    (void)!write(wake_[1], &c, 1);
+}
+
+bool TestBbs::woken(const pollfd& wake) {
+    if (wake.revents) {
+        char c[16];
+        (void)!read(wake_[0], c, sizeof c);
+    }
+    return stop_;
 }
 
 std::string TestBbs::received() {
@@ -93,7 +122,8 @@ void TestBbs::serve() {
     for (;;) {
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
-        if (fds[1].revents) return;
+        if (woken(fds[1])) return;
+        if (!fds[0].revents) continue;
         int fd = accept(listener_, nullptr, nullptr);
         if (fd < 0) continue;
         {
@@ -118,6 +148,7 @@ void TestBbs::talk(int fd) {
     // caller's first byte instead.
     std::string screen;
     auto send_screen = [&] {
+        if (options_.before_screen) options_.before_screen();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             sent_at_ = std::chrono::steady_clock::now();
@@ -129,21 +160,23 @@ void TestBbs::talk(int fd) {
         const uint8_t offers[] = {IAC, WILL, ECHO,   IAC, WILL, SGA,   IAC, WILL, BINARY,
                                   IAC, DO,   BINARY, IAC, DO,   TTYPE, IAC, DO,   NAWS};
         send_all(fd, std::string(reinterpret_cast<const char*>(offers), sizeof offers));
+        screen = options_.raw_before;
         for (char c : options_.screen) {
             screen += c;
             if (uint8_t(c) == IAC) screen += char(IAC);
         }
     } else {
-        screen = options_.screen;
+        screen = options_.raw_before + options_.screen;
         if (!options_.send_on_key) send_screen();
     }
     enum { DATA, AFTER_IAC, OPTION, SUB, SUB_IAC } state = DATA;
     std::string command;
     bool asked_type = false;
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        pollfd fds[2] = {{fd, short(reading_ ? POLLIN : 0), 0}, {wake_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
-        if (fds[1].revents) return;
+        if (woken(fds[1])) return;
+        if (!fds[0].revents) continue;
         char buffer[4096];
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) return;

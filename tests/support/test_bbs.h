@@ -1,13 +1,17 @@
 #pragma once
-// A small bulletin board of the tests' own on 127.0.0.1 (a port the system picks): it takes
-// one caller at a time, sends its screen, echoes what it receives, speaks telnet when asked
-// (its own plain reading of the protocol, not libtelnet's) and drops the line when it
-// receives the drop byte. It runs on a thread of its own and records what it heard.
+// A small bulletin board of the tests' own on 127.0.0.1 (a port the system picks, or a
+// listening socket it is given): it takes one caller at a time, sends its screen, echoes what
+// it receives, speaks telnet when asked (its own plain reading of the protocol, not
+// libtelnet's) and drops the line when it receives the drop byte. It can also hold off
+// reading (a host that does not read) until told to. It runs on a thread of its own and
+// records what it heard.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <thread>
 
@@ -19,9 +23,16 @@ class TestBbs {
         int drop_byte = '#'; // receiving it hangs up; -1 never
         bool echo = true;
         bool send_on_key = false; // the screen waits for the caller's first byte instead
+        std::string raw_before{}; // sent as it is (telnet commands too) just before the screen
+        bool read_held = false;   // nothing is read from a caller until read_on()
+        std::function<void()> before_screen{}; // called (on the board's thread) before it
     };
     explicit TestBbs(Options options);
+    // On a listening socket of the caller's (taken over and closed at the end).
+    TestBbs(Options options, int listener);
     ~TestBbs();
+    // A board that holds off reading starts to read.
+    void read_on();
     int port() const { return port_; }
     // What callers sent (telnet commands taken out), the telnet option commands and
     // subnegotiations they sent (IAC sequences as they were), and calls taken and ended.
@@ -36,9 +47,13 @@ class TestBbs {
     bool wait_hang_ups(int n, int seconds = 20);
 
   private:
+    void start();
     void serve();
     void talk(int fd);
+    // After a poll: the wake pipe is emptied; true when the board is to stop.
+    bool woken(const pollfd& wake);
     Options options_;
+    std::atomic<bool> stop_{false}, reading_{true};
     int listener_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1};
