@@ -13,8 +13,8 @@ const char SGR_INVERSE[] = "\x1b[7m";
 const char SGR_NORMAL[] = "\x1b[27m";
 
 // Unicode back to the Atari code: each glyph's character and its common form, the character
-// of an inverse shape as the inverse code. The vertical bar, which the Atari set draws as a box
-// line (U+2502), is taken in its ASCII form too.
+// of an inverse shape (and its common form) as the inverse code. The vertical bar, which the Atari
+// set draws as a box line (U+2502), is taken in its ASCII form too.
 const std::unordered_map<char32_t, uint8_t>& atari_codes() {
     static const std::unordered_map<char32_t, uint8_t> map = [] {
         std::unordered_map<char32_t, uint8_t> m;
@@ -23,6 +23,11 @@ const std::unordered_map<char32_t, uint8_t>& atari_codes() {
         for (int c = 0; c < 128; ++c)
             if (atascii_inverse_unicode[c])
                 m.emplace(atascii_inverse_unicode[c], uint8_t(c | 0x80));
+        // Then the common forms that are no glyph's own character (U+2580, the upper half, is
+        // the inverse lower half before it is the common form of the upper three quarters).
+        for (int c = 0; c < 128; ++c)
+            if (atascii_inverse_unicode[c])
+                m.emplace(common_form(atascii_inverse_unicode[c]), uint8_t(c | 0x80));
         m.emplace(U'|', uint8_t(0x7C));
         return m;
     }();

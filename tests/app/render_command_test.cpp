@@ -111,17 +111,37 @@ TEST(RenderCommand, TextOfEveryAtasciiCodeIsTheUnicodeMap) {
         rows[std::size_t(row)] += char(c);
     }
     write_file(dir.file("all.dat"), screen_record(rows));
-    ChildResult r = render(dir, {"all.dat", "--screen", "1", "-o", "all.txt"});
+    ChildResult r = render(dir, {"all.dat", "--screen", "1", "--glyphs", "exact", "-o", "all.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> map = atascii_unicode_map();
+    // The inverse codes: the characters of their inverse shapes where the data file has them,
+    // else the normal forms, which a closing line counts.
+    std::vector<std::string> inverse = map;
+    int shapes = 0;
+    std::ifstream tsv(std::string(GLYPHEX_SOURCE_DIR) + "/fonts/atascii-inverse-unicode.tsv");
+    for (std::string line; std::getline(tsv, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string code, u;
+        fields >> code >> u;
+        std::string& shape = inverse[std::stoul(code, nullptr, 16) & 0x7F];
+        shape.clear();
+        append_utf8(char32_t(std::stoul(u.substr(2), nullptr, 16)), shape);
+        ++shapes;
+    }
+    ASSERT_GT(shapes, 0);
     std::string expected;
     for (int half = 0; half < 2; ++half)
         for (int row = 0; row < 4; ++row) {
             std::string line;
-            for (int c = row * 40; c < row * 40 + 40 && c < 128; ++c) line += map[std::size_t(c)];
+            for (int c = row * 40; c < row * 40 + 40 && c < 128; ++c)
+                line += (half ? inverse : map)[std::size_t(c)];
             expected += line + "\n";
         }
     expected += std::string(16, '\n'); // rows 8..23 are blank
+    expected += "(" + std::to_string(128 - shapes) +
+                " inverse characters are shown in the normal form: Unicode has no character of "
+                "their inverse shape)\n";
     EXPECT_EQ(read_file(dir.file("all.txt")), expected);
 }
 

@@ -92,6 +92,15 @@ TEST(FliptxUtf8, RoundTripGivesBackEveryNonInverseCode) {
     back = run_fliptx({"--from-utf8", "-", "-"}, utf8.out);
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out, shapes + "A");
+    // In the common forms two come back as the halves that stand for them (the inverse lower
+    // quarter as the inverse lower half, the inverse left quarter as the inverse left half).
+    utf8 = run_fliptx({"--to-utf8", "-", "-"}, shapes);
+    back = run_fliptx({"--from-utf8", "-", "-"}, utf8.out);
+    EXPECT_EQ(back.status, 0) << back.err;
+    std::string common = shapes;
+    common[common.find('\x8E')] = '\x95';
+    common[common.find('\x96')] = '\x99';
+    EXPECT_EQ(back.out, common);
     back = run_fliptx({"--from-utf8", "--inverse=ansi", "-", "-"}, "\x1b[7m\xE2\x96\x88"
                                                                    "A");
     EXPECT_EQ(back.out, " \xC1");
