@@ -19,12 +19,14 @@ std::string held_temp, held_message;
 const char* volatile signal_temp = nullptr;
 const char* volatile signal_message = nullptr;
 volatile std::size_t signal_message_size = 0;
+volatile sig_atomic_t progress_shown = 0; // the message then starts on a line of its own
 
 void on_ending_signal(int sig) {
     if (const char* temp = signal_temp) {
         unlink(temp);
         if (const char* message = signal_message) {
-            ssize_t ignored = write(STDERR_FILENO, message, signal_message_size);
+            ssize_t ignored = progress_shown ? write(STDERR_FILENO, "\n", 1) : 0;
+            ignored = write(STDERR_FILENO, message, signal_message_size);
             (void)ignored;
         }
     }
@@ -89,6 +91,10 @@ void render_catch_ending_signals() {
     // A file size limit fails the write (EFBIG) as a full disk does, instead of ending the
     // process with the new file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void render_progress_shown(bool shown) {
+    progress_shown = shown ? 1 : 0;
 }
 
 RenderOutput::~RenderOutput() {

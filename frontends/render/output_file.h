@@ -19,6 +19,10 @@
 // and a write beyond the file size limit fails as on a full disk.
 void render_catch_ending_signals();
 
+// A progress line stands on the terminal (true) or was cleared: the message of a signal then
+// begins on the next line.
+void render_progress_shown(bool shown);
+
 class RenderOutput {
   public:
     RenderOutput() = default;

@@ -107,6 +107,7 @@ void RenderFrontend::show_progress() {
     progress_width_ = std::max(progress_width_, width);
     std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
+    render_progress_shown(true);
 }
 
 void RenderFrontend::clear_progress() {
@@ -114,6 +115,7 @@ void RenderFrontend::clear_progress() {
     std::fprintf(stderr, "\r%s\r", std::string(progress_width_, ' ').c_str());
     std::fflush(stderr);
     progress_width_ = 0;
+    render_progress_shown(false);
 }
 
 void RenderFrontend::poll(Pc& pc, bool idle) {
