@@ -149,7 +149,7 @@ TEST(RenderText, HtmlKeepsTheInverseShapesAsItsText) {
 // Headless Chromium, run on a page of `dir`, screenshot to shot.png.
 ChildResult chromium_screenshot(const TempDir& dir, const std::string& page, int width,
                                 int height) {
-    std::string profile = dir.file("chromium-profile");
+    std::string profile = dir.file("chromium-profile-" + page); // new and empty each run
     std::vector<std::string> argv = {
         "/usr/bin/env", "HOME=" + dir.path, find_in_path("chromium"), "--headless", "--disable-gpu",
         "--no-first-run", "--disable-background-networking", "--disable-component-update",
