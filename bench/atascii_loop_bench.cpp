@@ -1,30 +1,29 @@
 // A dump of more than 10 MB of mixed ATASCII played through the ATASCII emulation loop under
 // the headless front end (delay 0), in characters a second; and the loop's own share of the
-// time (the dump read and the key poll of each step), found by feeding the same bytes straight
-// to atascii_put (translation None) or atascii_put_key (translation All) on the same screen.
-// Times are the processor time of the run (the best of two rounds in turns, or of up to six
-// while the bound is missed), so that a busy machine does not blur them. The loop's own time is
-// also measured directly: the same number of steps with a dump of line feeds that translation All
-// reads and drops, so that nothing is drawn.
+// time (the dump read and the key poll of each step) against the drawing, found by feeding the
+// same bytes straight to atascii_put (translation None) or atascii_put_key (translation All)
+// on the same screen. The loop's own time is measured directly: the same number of steps with
+// a dump of line feeds that translation All reads and drops, so that nothing is drawn. Times
+// are this thread's processor time, in pairs (paired.h).
 //
-// The run fails (exit status 1) when that overhead is a quarter or more of the drawing time.
+// The run fails (exit status 1) when the loop's own steps take a quarter or more of the
+// drawing's time.
 //
 //   atascii_loop_bench [megabytes]      (default 10)
 #include "atascii/screen.h"
 #include "display/gfx.h"
 #include "frontends/headless/headless.h"
+#include "paired.h"
 #include "pc/pc.h"
 #include "shell/atascii_loop.h"
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string>
 #include <unistd.h>
 
 namespace {
 constexpr uint8_t ATASCII_CLEAR = 0x7D, ATASCII_BELL = 0xFD;
+constexpr double OVERHEAD_BOUND = 0.25; // of the drawing's time
 
 // Mixed ATASCII: mostly characters (plain and inverse graphics, letters, digits), line ends
 // that scroll the screen, tabs, cursor moves, and now and then an insert or delete of a
@@ -76,13 +75,6 @@ std::string mixed_ascii(const std::string& atascii) {
     return s;
 }
 
-// Processor time of this thread: what the other programs of a busy machine take is not counted.
-double cpu_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 // The ATASCII screen as the loop sets it up.
 void set_up_screen(Glyphex& g) {
     gfx_set_mode(g, 4); // as at start-up
@@ -121,9 +113,9 @@ double play_through_loop(const std::string& path, TranslationMode translation, s
     gfx_set_mode(m.g, 4);
     atascii_clear(m.g);
     gfx_set_mode(m.g, 2);
-    double start = cpu_seconds();
+    double start = paired::thread_cpu_seconds();
     atascii_emulation_loop(m.g);
-    double t = cpu_seconds() - start;
+    double t = paired::thread_cpu_seconds() - start;
     if (m.g.run.dump_on != 0) {
         std::fprintf(stderr, "the dump did not finish inside the loop\n");
         std::exit(2);
@@ -149,7 +141,7 @@ double feed_straight(const std::string& bytes, TranslationMode translation, uint
     gfx_set_mode(m.g, 2);
     set_up_screen(m.g);
     Glyphex& g = m.g;
-    double start = cpu_seconds();
+    double start = paired::thread_cpu_seconds();
     if (translation == TRANSLATION_NONE) {
         for (char c : bytes) atascii_put(g, uint8_t(c));
     } else {
@@ -160,17 +152,13 @@ double feed_straight(const std::string& bytes, TranslationMode translation, uint
             atascii_put_key(g, b & 0x7F);
         }
     }
-    double t = cpu_seconds() - start;
+    double t = paired::thread_cpu_seconds() - start;
     cursor_hide(g);
     checksum = 0;
     for (auto& row : g.atascii.cells)
         for (uint8_t c : row) checksum = checksum * 31 + c;
     return t;
 }
-
-struct Result {
-    double loop = 1e30, straight = 1e30;
-};
 
 // The loop's own time for a dump of this many steps: a dump of line feeds under translation
 // All, which the dump step reads and drops, so each step is the dump read and the key poll and
@@ -180,45 +168,37 @@ double loop_overhead(const std::string& lf_path, std::size_t steps) {
     return play_through_loop(lf_path, TRANSLATION_ALL, steps, sum);
 }
 
-// The rounds run in turns (the loop's own steps, the loop, the straight feed), each keeping its
-// best, so that a slower spell of the machine touches all three alike: two rounds, and more, up
-// to six, while the bound is missed. `overhead` keeps its best across both measures.
+// The bound: the loop's own steps against the drawing (the straight feed), in pairs. Then,
+// printed only, the whole loop against the straight feed, which must leave the same screen.
 bool measure(const char* label, const std::string& bytes, const std::string& path,
-             const std::string& lf_path, double& overhead, TranslationMode translation) {
-    constexpr int ROUNDS = 2, MAX_ROUNDS = 6;
-    Result best;
-    int rounds = 0;
-    while (rounds < MAX_ROUNDS && (rounds < ROUNDS || overhead / best.straight >= 0.25)) {
-        const int i = rounds++;
-        overhead = std::min(overhead, loop_overhead(lf_path, bytes.size()));
-        uint64_t sum_loop = 0, sum_straight = 0;
-        // Alternate which goes first, so that neither always meets a cold cache.
-        if (i % 2)
-            best.straight =
-                std::min(best.straight, feed_straight(bytes, translation, sum_straight));
-        best.loop =
-            std::min(best.loop, play_through_loop(path, translation, bytes.size(), sum_loop));
-        if (!(i % 2))
-            best.straight =
-                std::min(best.straight, feed_straight(bytes, translation, sum_straight));
-        if (sum_loop != sum_straight) {
-            std::fprintf(stderr, "%s: the loop and the straight feed left different screens\n",
-                         label);
-            std::exit(2);
-        }
+             const std::string& lf_path, TranslationMode translation) {
+    const double n = double(bytes.size());
+    std::printf("%s, %.2f MB\n", label, n / 1e6);
+    uint64_t sum_loop = 0, sum_straight = 0;
+    const paired::Side straight{"the drawing (the straight feed)",
+                                [&] { return feed_straight(bytes, translation, sum_straight); }};
+    paired::Result own = paired::compare(
+        {std::string(label) + ", processor time",
+         paired::Bound::at_most(OVERHEAD_BOUND),
+         {3, 9},
+         "s"},
+        paired::Ratio::Cost,
+        {"the loop's own steps", [&] { return loop_overhead(lf_path, bytes.size()); }}, straight);
+    paired::Result whole = paired::compare(
+        {std::string(label) + ", processor time (noisy)", paired::Bound::none(), {3, 3}, "s"},
+        paired::Ratio::Cost,
+        {"the whole loop",
+         [&] { return play_through_loop(path, translation, bytes.size(), sum_loop); }},
+        straight);
+    if (sum_loop != sum_straight) {
+        std::fprintf(stderr, "%s: the loop and the straight feed left different screens\n", label);
+        std::exit(2);
     }
-    double n = double(bytes.size());
-    double share = overhead / best.straight;
-    std::printf("%s, %.2f MB, best of %d\n", label, n / 1e6, rounds);
-    std::printf("  through the loop     %7.3f s  %9.0f chars/s\n", best.loop, n / best.loop);
-    std::printf("  straight to screen   %7.3f s  %9.0f chars/s  (the drawing)\n", best.straight,
-                n / best.straight);
-    std::printf("  loop minus straight  %7.3f s  (%.1f %% of the drawing; noisy)\n",
-                best.loop - best.straight, 100 * (best.loop - best.straight) / best.straight);
-    std::printf("  loop's own steps     %7.3f s  %6.1f ns a step = %.1f %% of the drawing "
-                "(bound 25 %%): %s\n",
-                overhead, 1e9 * overhead / n, 100 * share, share < 0.25 ? "ok" : "FAILED");
-    return share < 0.25;
+    std::printf("  through the loop %.0f chars/s, straight to the screen %.0f chars/s, the loop's "
+                "own steps %.1f ns a step\n",
+                n / paired::median(whole.subject), n / paired::median(whole.reference),
+                1e9 * paired::median(own.subject) / n);
+    return own.held;
 }
 } // namespace
 
@@ -240,11 +220,8 @@ int main(int argc, char** argv) {
     }
     std::printf("A dump of mixed ATASCII through the ATASCII loop, headless, delay 0\n"
                 "(processor time of the run)\n");
-    double overhead = 1e30;
-    bool ok =
-        measure("translation 0 (None)", atascii, atascii_path, lf_path, overhead, TRANSLATION_NONE);
-    ok =
-        measure("translation 2 (All)", ascii, ascii_path, lf_path, overhead, TRANSLATION_ALL) && ok;
+    bool ok = measure("translation 0 (None)", atascii, atascii_path, lf_path, TRANSLATION_NONE);
+    ok = measure("translation 2 (All)", ascii, ascii_path, lf_path, TRANSLATION_ALL) && ok;
     for (const std::string& p : {atascii_path, ascii_path, lf_path, dir + "/play.script"})
         std::remove(p.c_str());
     rmdir(dir.c_str());

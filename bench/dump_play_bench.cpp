@@ -8,27 +8,20 @@
 //   (translation None); the reference draws the same characters pixel by pixel with the same
 //   font at the same cells, three glyphs a character, scrolling as the screen does.
 //
-// The programs run in turns, ROUNDS rounds; the figures are the medians of each one's
-// processor time (user and system) and wall-clock time, and the ratio that is held to its bound
-// is the median of the rounds' ratios (each of a run of glyphex and the reference's run next to
-// it, which share the machine's state of the moment). Both sides must end on the same
-// screen: the text of the VT100 rows, the frame buffer of the ATASCII text rows. Exits with
-// status 1 when the VT100 dump is not at least twice as fast as libvterm's screen layer, the
-// ATASCII dump not at least three times as fast as the per-pixel drawing (in processor time),
-// or a glyphex run's peak resident size is 16 MiB or more.
+// The programs run in alternating pairs (paired.h), decided on the median of the pairs'
+// ratios of processor time (user and system); the wall-clock figures are printed beside. Both
+// sides must end on the same screen: the text of the VT100 rows, the frame buffer of the
+// ATASCII text rows. Exits with status 1 when the VT100 dump is not at least twice as fast as
+// libvterm's screen layer, the ATASCII dump not at least three times as fast as the per-pixel
+// drawing (in processor time), or a glyphex run's peak resident size is 16 MiB or more.
 //
-//   dump_play_bench [megabytes] [rounds]      (default 16 and 9)
+//   dump_play_bench [megabytes] [most pairs]      (default 16 and 9)
+#include "paired.h"
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,47 +30,9 @@ constexpr double VT100_BOUND = 2.0;
 constexpr double ATASCII_BOUND = 3.0;
 constexpr long PEAK_KIB_BOUND = 16 * 1024;
 
-struct Run {
-    double cpu = 0, wall = 0;
-    long peak_kib = 0;
-};
-
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "dump_play_bench: %s\n", message.c_str());
     std::exit(2);
-}
-
-// Runs argv in dir with standard output to out_path (when given); its processor time, wall
-// time and peak resident size.
-Run run(const std::vector<std::string>& argv, const std::string& dir,
-        const std::string& out_path = "") {
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid < 0) fail(std::string("fork: ") + std::strerror(errno));
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        if (!out_path.empty()) {
-            int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0) _exit(126);
-            dup2(fd, 1);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) fail("wait4 failed");
-    Run r;
-    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    r.peak_kib = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(argv[0] + " failed (status " + std::to_string(status) + ")");
-    return r;
 }
 
 void write_file(const std::string& path, const std::string& data) {
@@ -178,18 +133,23 @@ std::size_t write_atascii_stream(const std::string& path, std::size_t size) {
     return out.size();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-struct Figures {
-    std::vector<double> cpu, wall;
+// One side of a comparison: a program run in dir, its standard output to out_path (when
+// given); the cost is its processor time, its wall time and peak resident size are kept.
+struct Program {
+    std::string name;
+    std::vector<std::string> argv;
+    std::string out_path{};
+    std::vector<double> wall{};
     long peak_kib = 0;
-    void add(const Run& r) {
-        cpu.push_back(r.cpu);
-        wall.push_back(r.wall);
-        peak_kib = std::max(peak_kib, r.peak_kib);
+    paired::Side side(const std::string& dir) {
+        return {name, [this, dir] {
+                    paired::ChildRun r = paired::run_child(argv, dir, "", out_path);
+                    if (!r.ok())
+                        fail(argv[0] + " failed (status " + std::to_string(r.status) + ")");
+                    wall.push_back(r.wall);
+                    peak_kib = std::max(peak_kib, r.peak_kib);
+                    return r.cpu;
+                }};
     }
 };
 
@@ -211,38 +171,34 @@ std::string first_rows(const std::string& text, int rows) {
     return text.substr(0, at);
 }
 
-bool report(const char* what, const Figures& ours, const Figures& theirs, const char* reference,
-            double bound, std::size_t bytes) {
-    std::vector<double> ratios, wall_ratios;
-    for (std::size_t i = 0; i < ours.cpu.size(); ++i) {
-        ratios.push_back(theirs.cpu[i] / ours.cpu[i]);
+// glyphex against its reference in pairs, and the peak resident size of glyphex's runs.
+bool measure(const char* what, Program& ours, Program& theirs, double bound, std::size_t bytes,
+             const std::string& dir, int most) {
+    paired::Result r = paired::compare({std::string(what) + ", processor time",
+                                        paired::Bound::at_least(bound),
+                                        {std::min(3, most), most}},
+                                       paired::Ratio::Speed, ours.side(dir), theirs.side(dir));
+    std::vector<double> wall_ratios;
+    for (std::size_t i = 0; i < ours.wall.size(); ++i)
         wall_ratios.push_back(theirs.wall[i] / ours.wall[i]);
-    }
-    double cpu_ratio = median(ratios);
-    double wall_ratio = median(wall_ratios);
-    double rate = double(bytes) / median(ours.cpu) / 1e6;
-    std::printf("%s: glyphex %.2f s (%.1f million bytes a second, wall %.2f s), %s %.2f s "
-                "(wall %.2f s): %.2fx as fast (wall %.2fx), bound %.1fx; peak %ld KiB\n",
-                what, median(ours.cpu), rate, median(ours.wall), reference, median(theirs.cpu),
-                median(theirs.wall), cpu_ratio, wall_ratio, bound, ours.peak_kib);
-    bool ok = true;
-    if (cpu_ratio < bound) {
-        std::printf("  FAILED: below %.1fx\n", bound);
-        ok = false;
-    }
-    if (ours.peak_kib >= PEAK_KIB_BOUND) {
-        std::printf("  FAILED: peak resident size %ld KiB, bound %ld KiB\n", ours.peak_kib,
-                    PEAK_KIB_BOUND);
-        ok = false;
-    }
-    return ok;
+    std::printf("  %.1f million bytes a second; wall clock: glyphex %.2f s, %s %.2f s, %.2f times "
+                "as fast\n",
+                double(bytes) / paired::median(r.subject) / 1e6, paired::median(ours.wall),
+                theirs.name.c_str(), paired::median(theirs.wall), paired::median(wall_ratios));
+    // Memory does not vary with the machine's load: every run must keep under the bound.
+    paired::Result peak = paired::judge({std::string(what) + ", the largest peak of glyphex's runs",
+                                         paired::Bound::at_most(PEAK_KIB_BOUND),
+                                         {},
+                                         "KiB"},
+                                        {double(ours.peak_kib)});
+    return r.held && peak.held;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
-    if (megabytes == 0 || rounds <= 0) fail("usage: dump_play_bench [megabytes] [rounds]");
+    int most = argc > 2 ? std::atoi(argv[2]) : 9;
+    if (megabytes == 0 || most <= 0) fail("usage: dump_play_bench [megabytes] [most pairs]");
     std::size_t size = (megabytes << 20) + 7;
 
     char pattern[] = "/tmp/dump_play_bench.XXXXXX";
@@ -258,16 +214,13 @@ int main(int argc, char** argv) {
         write_file(dir + "/vt100.script", "key d\nline vt100.txt\nline 0\nkey F10 Alt-F5\nidle " +
                                               polls +
                                               "\nsnapshot text glyphex.txt\nkey F10 Alt-F10\n");
-        Figures ours, theirs;
-        for (int i = 0; i < rounds; ++i) {
-            ours.add(run({glyphex, "--headless", "--script", "vt100.script"}, dir));
-            theirs.add(run({VTERM_SCREEN_FEED, "vt100.txt"}, dir, dir + "/vterm.txt"));
-        }
+        Program ours{"glyphex", {glyphex, "--headless", "--script", "vt100.script"}};
+        Program theirs{"libvterm", {VTERM_SCREEN_FEED, "vt100.txt"}, dir + "/vterm.txt"};
+        ok = measure("VT100 dump", ours, theirs, VT100_BOUND, bytes, dir, most) && ok;
         if (first_rows(read_file(dir + "/glyphex.txt"), 24) != read_file(dir + "/vterm.txt")) {
             std::printf("VT100: the two screens differ at the end (see %s)\n", dir.c_str());
             return 1;
         }
-        ok = report("VT100 dump", ours, theirs, "libvterm", VT100_BOUND, bytes) && ok;
     }
 #else
     std::printf("libvterm is not installed: no VT100 comparison (apt-get install libvterm-dev)\n");
@@ -278,17 +231,14 @@ int main(int argc, char** argv) {
         write_file(dir + "/atascii.script",
                    "key a\nkey d\nline atascii.bin\nline 0\nkey F10 Alt-F5\nidle " + polls +
                        "\nsnapshot vram glyphex.fb\nkey F10 Alt-F10\n");
-        Figures ours, theirs;
-        for (int i = 0; i < rounds; ++i) {
-            ours.add(run({glyphex, "--headless", "--script", "atascii.script"}, dir));
-            theirs.add(run({PIXEL_GLYPHS, "atascii.bin", "pixels.fb"}, dir));
-        }
+        Program ours{"glyphex", {glyphex, "--headless", "--script", "atascii.script"}};
+        Program theirs{"the per-pixel drawing", {PIXEL_GLYPHS, "atascii.bin", "pixels.fb"}};
+        ok = measure("ATASCII dump", ours, theirs, ATASCII_BOUND, bytes, dir, most) && ok;
         if (text_rows_of_frame_buffer(read_file(dir + "/glyphex.fb")) !=
             text_rows_of_frame_buffer(read_file(dir + "/pixels.fb"))) {
             std::printf("ATASCII: the two pictures differ at the end (see %s)\n", dir.c_str());
             return 1;
         }
-        ok = report("ATASCII dump", ours, theirs, "per-pixel drawing", ATASCII_BOUND, bytes) && ok;
     }
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;

@@ -1,65 +1,27 @@
 // fliptx against the tools used for the same jobs today, side by side in one run, on files of
 // 100 MiB: `tr` with a 256-byte table for the full translation, `unix2dos` and `dos2unix` for
-// the line ends. Prints the ratios of processor and wall-clock time and exits non-zero when
-// fliptx takes more processor time than the reference.
+// the line ends. Each pair of programs runs in alternating pairs (paired.h), decided on the
+// median ratio of their processor time (user and system); the wall-clock ratio is printed
+// beside. Exits non-zero when fliptx takes more processor time than the reference.
 //
-// Run by hand: build-dir/bench/fliptx_bench [Google Benchmark flags]
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+// Run by hand: build-dir/bench/fliptx_bench
+#include "atascii/tables.h"
+#include "paired.h"
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#include "atascii/tables.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr size_t FILE_SIZE = 100u * 1024 * 1024;
-constexpr int ROUNDS = 5;
 
 std::string work_dir;
 std::string path(const char* name) {
     return work_dir + "/" + name;
-}
-
-// Runs `argv` with standard input and output on the given files ("" leaves them alone);
-// returns its exit status, or -1 when it could not run. cpu receives the processor time the
-// program took (user and system).
-int run(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
-        double* cpu = nullptr) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!in.empty()) posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    if (!out.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int ws = 0;
-    struct rusage usage {};
-    wait4(pid, &ws, 0, &usage);
-    if (cpu)
-        *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
 }
 
 // The tr argument that names the bytes of `bytes` in octal, so that every value survives.
@@ -116,9 +78,6 @@ void make_inputs() {
     }
 }
 
-// The fastest run of each program, by job name: its wall-clock time, and its processor time.
-std::map<std::string, double> seconds, cpu_seconds;
-
 struct Job {
     const char* name;
     std::vector<std::string> argv;
@@ -171,8 +130,10 @@ bool outputs_agree() {
     // The bytes of tr's table must be those of fliptx's table, byte for byte.
     std::ofstream(path("bytes"), std::ios::binary)
         .write(reinterpret_cast<const char*>(identity().data()), 256);
-    run({"tr", tr_set(identity()), tr_set(atascii_map())}, path("bytes"), path("tr_bytes"));
-    run({FLIPTX_BINARY, "--to-atascii", "--all", path("bytes"), path("fliptx_bytes")}, "", "");
+    paired::run_child({"tr", tr_set(identity()), tr_set(atascii_map())}, "", path("bytes"),
+                      path("tr_bytes"));
+    paired::run_child(
+        {FLIPTX_BINARY, "--to-atascii", "--all", path("bytes"), path("fliptx_bytes")});
     std::ifstream a(path("tr_bytes"), std::ios::binary), b(path("fliptx_bytes"), std::ios::binary);
     std::string ta((std::istreambuf_iterator<char>(a)), {}),
         tb((std::istreambuf_iterator<char>(b)), {});
@@ -182,10 +143,25 @@ bool outputs_agree() {
     return ok;
 }
 
+// A job as one side of a comparison: its processor time, its wall time kept beside.
+paired::Side side(const Job& job, std::vector<double>& wall, bool& ok) {
+    return {job.name, [&job, &wall, &ok] {
+                const paired::ChildRun r =
+                    job.piped ? paired::run_child(job.argv, "", path(job.in), path(job.out))
+                              : paired::run_child(job.argv);
+                if (!r.ok()) {
+                    std::fprintf(stderr, "fliptx_bench: %s failed (status %d)\n",
+                                 job.argv[0].c_str(), r.status);
+                    ok = false;
+                }
+                wall.push_back(r.wall);
+                return r.cpu;
+            }};
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+int main() {
     std::string pattern = (std::filesystem::temp_directory_path() / "fliptx_bench.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         perror("fliptx_bench: mkdtemp");
@@ -196,65 +172,24 @@ int main(int argc, char** argv) {
     printf("inputs: %ju bytes (CR LF), %ju (LF), %ju (ATASCII) in %s\n", size_of("dos.txt"),
            size_of("unix.txt"), size_of("atari.txt"), work_dir.c_str());
 
-    // Each pair (fliptx, then its reference) runs in turns, ROUNDS times, and each side keeps
-    // its fastest run: a load that comes and goes on the machine then touches both alike.
-    const std::vector<Job> all = jobs();
-    for (size_t i = 0; i + 1 < all.size(); i += 2) {
-        const Job pair[2] = {all[i], all[i + 1]};
-        benchmark::RegisterBenchmark(
-            (std::string(pair[0].name) + " | " + pair[1].name).c_str(),
-            [pair](benchmark::State& state) {
-                for (auto _ : state) {
-                    for (int round = 0; round < ROUNDS; ++round)
-                        for (const Job& job : pair) {
-                            const auto start = std::chrono::steady_clock::now();
-                            double cpu = 0;
-                            const int rc = job.piped
-                                               ? run(job.argv, path(job.in), path(job.out), &cpu)
-                                               : run(job.argv, "", "", &cpu);
-                            const double t = std::chrono::duration<double>(
-                                                 std::chrono::steady_clock::now() - start)
-                                                 .count();
-                            if (rc != 0) {
-                                state.SkipWithError("a program failed");
-                                return;
-                            }
-                            auto best = seconds.find(job.name);
-                            if (best == seconds.end() || t < best->second) seconds[job.name] = t;
-                            auto best_cpu = cpu_seconds.find(job.name);
-                            if (best_cpu == cpu_seconds.end() || cpu < best_cpu->second)
-                                cpu_seconds[job.name] = cpu;
-                        }
-                }
-            })
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    bool ok = outputs_agree();
     // The bound is on the processor time, the work each program does. The wall-clock time is
     // shown too; on top of that work it holds the kernel's write-back of the output file, the
     // same for both programs, which varies from run to run by more than their difference.
-    printf("\ntime of fliptx / time of the reference, best of %d (below 1 means fliptx is "
-           "faster):\n",
-           ROUNDS);
-    printf("  %-28s    %-30s %9s %9s\n", "", "", "processor", "wall");
+    bool ok = true, runs_ok = true;
+    const std::vector<Job> all = jobs();
     for (size_t i = 0; i + 1 < all.size(); i += 2) {
-        const auto f = cpu_seconds.find(all[i].name), r = cpu_seconds.find(all[i + 1].name);
-        if (f == cpu_seconds.end() || r == cpu_seconds.end() || r->second <= 0) {
-            printf("  %-28s no result\n", all[i].name);
-            ok = false;
-            continue;
-        }
-        const double ratio = f->second / r->second;
-        const double wall = seconds[all[i].name] / seconds[all[i + 1].name];
-        printf("  %-28s vs %-30s %9.3f %9.3f%s\n", all[i].name, all[i + 1].name, ratio, wall,
-               ratio > 1.0 ? "  SLOWER" : "");
-        if (ratio > 1.0) ok = false;
+        std::vector<double> wall_ours, wall_theirs;
+        const paired::Result r = paired::compare(
+            {"processor time", paired::Bound::at_most(1.0), {3, 9}}, paired::Ratio::Cost,
+            side(all[i], wall_ours, runs_ok), side(all[i + 1], wall_theirs, runs_ok));
+        std::vector<double> wall_ratios;
+        for (size_t k = 0; k < wall_ours.size(); ++k)
+            wall_ratios.push_back(wall_ours[k] / wall_theirs[k]);
+        printf("  wall clock: %s / %s %.3f\n", all[i].name, all[i + 1].name,
+               paired::median(wall_ratios));
+        ok = ok && r.held;
     }
+    ok = outputs_agree() && runs_ok && ok;
     std::error_code ec;
     std::filesystem::remove_all(work_dir, ec);
     if (!ok) fprintf(stderr, "fliptx_bench: FAILED\n");

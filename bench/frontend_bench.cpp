@@ -1,15 +1,18 @@
 // The front ends' costs, measured on the real glyphex binary: the processor share of a window
 // and of a terminal left idle, and how fast a dump plays in each against a headless run of the
-// same dump. Each check fails when its bound is not met. These depend on the machine's load,
-// which is why they are benchmarks (make bench) and not tests.
+// same dump. Each figure is measured in rounds and decided on their median (paired.h); each
+// check fails when its bound is not met. These depend on the machine's load, which is why they
+// are benchmarks (make bench) and not tests.
 //
 // Run by hand: build-dir/bench/frontend_bench [Google Test flags]
 #include "frontends/sdl_suite.h"
 #include "frontends/tty_session.h"
+#include "paired.h"
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +23,9 @@
 
 namespace {
 using namespace std::chrono_literals;
+constexpr double SPEED_BOUND = 0.9; // of the headless speed
+// A clock tick of processor time is 0.25 % of a round.
+constexpr double IDLE_ROUND_SECONDS = 4;
 
 std::string binary() {
     return GLYPHEX_BINARY;
@@ -37,27 +43,40 @@ double speed_alone(double headless_wall, double front_end_wall) {
     return headless / front_end;
 }
 
-// The best of the rounds of a shared measure: the front end's speed against the headless one.
-struct BestRound {
-    const char* front_end;
-    double speed = 0, headless = 0, front = 0; // the best round's figures
+// The rounds of a shared measure: each gives the front end's speed against the headless one;
+// play(headless_wall, front_end_wall) plays one, with the assertions of a test.
+paired::Result shared_speed(const char* front_end, std::size_t bytes,
+                            const std::function<void(double&, double&)>& play) {
+    std::vector<double> headless, front;
+    paired::Result r = paired::repeat(
+        {std::string("dump of ") + std::to_string(bytes) + " bytes, the " + front_end +
+             "'s speed on one processor shared with a headless run, against the headless speed",
+         paired::Bound::at_least(SPEED_BOUND),
+         {3, 7},
+         ""},
+        [&] {
+            double h = 0, f = 0;
+            play(h, f);
+            if (::testing::Test::HasFatalFailure()) throw std::runtime_error("a round failed");
+            const double shared = speed_alone(h, f);
+            std::printf("round %zu: headless %.2f s, %s %.2f s, shared: %.0f%% alone\n",
+                        headless.size() + 1, h, front_end, f, 100 * shared);
+            headless.push_back(h);
+            front.push_back(f);
+            return shared;
+        });
+    std::printf("  headless %.2f s, %s %.2f s (medians)\n", paired::median(headless), front_end,
+                paired::median(front));
+    return r;
+}
 
-    void add(int round, double headless_wall, double front_end_wall) {
-        const double shared = speed_alone(headless_wall, front_end_wall);
-        std::printf("round %d: headless %.2f s, %s %.2f s, shared: %.0f%% alone\n", round + 1,
-                    headless_wall, front_end, front_end_wall, 100 * shared);
-        if (shared > speed) {
-            speed = shared;
-            headless = headless_wall;
-            front = front_end_wall;
-        }
-    }
-    void report(std::size_t bytes) const {
-        std::printf("dump of %zu bytes: headless %.2f s, %s %.2f s on one processor: %.0f%% of "
-                    "the headless speed\n",
-                    bytes, headless, front_end, front, 100 * speed);
-    }
-};
+// A window or terminal left idle: its processor share in rounds of IDLE_ROUND_SECONDS.
+paired::Result idle_share(const std::string& what, double bound,
+                          const std::function<long()>& ticks) {
+    return paired::repeat(
+        {what + ", share of one processor", paired::Bound::at_most(bound), {3, 7}, "%"},
+        paired::processor_share(ticks, IDLE_ROUND_SECONDS));
+}
 
 // Pins processes to the processor this one runs on when it is made; gives this process back
 // all its processors at the end.
@@ -100,15 +119,10 @@ TEST_P(SdlWindowIdle, UsesUnderTwoPercentOfAProcessor) {
     ASSERT_TRUE(w.ok()) << w.stderr_text();
     w.keys(GetParam().keys);
     pause_ms(1000);
-    long before = w.cpu_ticks();
-    auto start = Clock::now();
-    pause_ms(10000);
-    long used = w.cpu_ticks() - before;
-    double seconds = seconds_since(start);
-    double percent = 100.0 * used / double(sysconf(_SC_CLK_TCK)) / seconds;
-    RecordProperty("idle_cpu_percent", std::to_string(percent));
-    std::printf("idle %s: %.2f%% of one processor\n", GetParam().name, percent);
-    EXPECT_LT(percent, 2.0);
+    const paired::Result r = idle_share(std::string("window idle, ") + GetParam().name, 2.0,
+                                        [&] { return w.cpu_ticks(); });
+    RecordProperty("idle_cpu_percent", std::to_string(r.median));
+    EXPECT_TRUE(r.held) << r.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
@@ -143,16 +157,23 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
     write_file(ref2.file("dump.txt"), dump);
     ASSERT_TRUE(headless_picture(ref2, to_loop, loop));
     // What a headless run costs besides the dump.
-    auto start = Clock::now();
-    ASSERT_TRUE(headless_picture(ref2, headless_script(false), final_picture));
-    double overhead = seconds_since(start);
+    bool started = true;
+    const double overhead =
+        paired::repeat(
+            {"the headless run's start and way to the loop", paired::Bound::none(), {3, 3}},
+            [&] {
+                auto start = Clock::now();
+                started = headless_picture(ref2, headless_script(false), final_picture) && started;
+                return seconds_since(start);
+            })
+            .median;
+    ASSERT_TRUE(started);
 
     // The headless run and the window play the dump at the same time on the same processor,
     // so that they share it fairly and whatever else the machine is doing slows both alike.
     OneProcessor processor;
     processor.pin(0);
-    BestRound best{"window"};
-    for (int round = 0; round < 4 && best.speed < 0.9; ++round) {
+    const paired::Result r = shared_speed("window", dump.size(), [&](double& h, double& wt) {
         std::remove(dir.file("capture.dat").c_str());
         std::remove(ref.file("capture.dat").c_str());
         WindowSession w(*server_, dir);
@@ -162,7 +183,6 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
         w.keys({"Return", "2", "Return", "F10", "alt+F6"});
         ASSERT_EQ(w.wait_for_picture(loop), "");
 
-        double h = 0;
         std::thread headless_run([&] {
             auto t = Clock::now();
             headless_picture(ref, headless_script(true), final_picture);
@@ -175,16 +195,14 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
                 std::size_t(st.st_size) < dump.size()) &&
                seconds_since(t) < 60)
             pause_ms(2);
-        double wt = seconds_since(t);
+        wt = seconds_since(t);
         headless_run.join();
         ASSERT_EQ(read_file(ref.file("capture.dat")), dump);
         ASSERT_GT(h, 0.5) << "the dump is too short to measure";
         EXPECT_EQ(w.wait_for_picture(final_picture), "");
-        best.add(round, h, wt);
-    }
-    RecordProperty("window_speed_ratio", std::to_string(best.speed));
-    best.report(dump.size());
-    EXPECT_GE(best.speed, 0.9);
+    });
+    RecordProperty("window_speed_ratio", std::to_string(r.median));
+    EXPECT_TRUE(r.held) << r.line;
 }
 
 struct IdlePlace {
@@ -208,15 +226,9 @@ TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
     std::this_thread::sleep_for(500ms);
     pid_t pid = t.glyphex_pid();
     ASSERT_NE(pid, 0);
-    auto start = std::chrono::steady_clock::now();
-    long before = cpu_ticks(pid);
-    std::this_thread::sleep_for(8s); // a clock tick of processor time is 0.125 % of it
-    long used = cpu_ticks(pid) - before;
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double percent = 100.0 * double(used) / double(sysconf(_SC_CLK_TCK)) / seconds;
-    std::printf("idle %s: %.2f%% of one processor\n", GetParam().name, percent);
-    EXPECT_LT(percent, 1.0) << used << " ticks in " << seconds << " s";
+    const paired::Result r = idle_share(std::string("terminal idle, ") + GetParam().name, 1.0,
+                                        [&] { return cpu_ticks(pid); });
+    EXPECT_TRUE(r.held) << r.line;
     EXPECT_FALSE(menu_shown(t) && !GetParam().keys.empty()); // the loop is still up
 }
 
@@ -232,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
 // window's measure, the terminal's glyphex and a headless run play the dump at the same time on
 // the same processor, each in a session of its own, so that they share it fairly and whatever
 // else the machine is doing slows both alike (tmux, which draws what the terminal's glyphex
-// writes, runs on the other processors); the best of up to four rounds counts. Capture is on in
+// writes, runs on the other processors); the median of the rounds counts. Capture is on in
 // both: the capture file reaching the dump's size marks the end (a look at the file every 2 ms,
 // where reading the terminal's screen would take tmux's time and tens of milliseconds); the screen
 // is read once the time is taken, to see that the dump was shown.
@@ -275,11 +287,14 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
                std::size_t(st.st_size) >= text.size();
     };
     // What a headless run costs besides the dump.
-    const double start_up = headless_run(false);
+    const double start_up =
+        paired::repeat(
+            {"the headless run's start and way to the loop", paired::Bound::none(), {3, 3}},
+            [&] { return headless_run(false); })
+            .median;
 
     OneProcessor processor;
-    BestRound best{"terminal"};
-    for (int round = 0; round < 4 && best.speed < 0.9; ++round) {
+    const paired::Result r = shared_speed("terminal", text.size(), [&](double& h, double& wt) {
         processor.release(); // tmux starts where it likes
         std::remove(dir.file("capture.dat").c_str());
         Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
@@ -303,14 +318,12 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         // tmux, which takes what the terminal's glyphex writes, works beside them, not between.
         processor.keep_off(pid_t(std::stol(t.show("#{pid}"))));
 
-        double h = 0;
         std::thread headless_thread([&] { h = headless_run(true) - start_up; });
         auto start = std::chrono::steady_clock::now();
         t.tmux({"send-keys", "M-F5"});
         while (!capture_complete() && std::chrono::steady_clock::now() - start < 60s)
             std::this_thread::sleep_for(2ms);
-        const double wt =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wt = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         headless_thread.join();
         ASSERT_TRUE(capture_complete()) << "the dump did not end";
         ASSERT_EQ(read_file(dir.file("capture.dat")), text);
@@ -320,9 +333,8 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
                 if (atari_row(row).find(U"ENDMARK") != std::u32string::npos) return true;
             return false;
         })) << "the end of the dump is not shown";
-        best.add(round, h, wt);
-    }
-    best.report(text.size());
-    EXPECT_GE(best.speed, 0.9);
+    });
+    processor.release();
+    EXPECT_TRUE(r.held) << r.line;
 }
 } // namespace

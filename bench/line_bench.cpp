@@ -1,15 +1,18 @@
 // The line's speeds on the real glyphex binary: --baud 2400 shows 240 bytes a second (on the
 // virtual clock headless, in real time in the window and the terminal), and 16 MiB through a
 // loopback telnet line into each emulation loop with capture on: the throughput, and a peak
-// memory under 16 MiB. These depend on the machine, which is why they are benchmarks.
+// memory under 16 MiB. Each figure is measured in rounds and decided on their median
+// (paired.h). These depend on the machine, which is why they are benchmarks.
 //
 // Run by hand: build-dir/bench/line_bench [Google Test flags]
 #include "frontends/sdl_session.h"
 #include "frontends/tty_session.h"
+#include "paired.h"
 #include "support/test_bbs.h"
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -23,6 +26,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double BAUD_BYTES_A_SECOND = 240; // --baud 2400
 constexpr double BAUD_TOLERANCE = 0.05;
+const paired::Bound BAUD_BOUND = paired::Bound::between(BAUD_BYTES_A_SECOND * (1 - BAUD_TOLERANCE),
+                                                        BAUD_BYTES_A_SECOND*(1 + BAUD_TOLERANCE));
+const paired::Rounds ROUNDS{3, 7};
+// A clock tick of processor time is 0.25 % of a round.
+constexpr double IDLE_ROUND_SECONDS = 4;
 
 double seconds_since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
@@ -73,28 +81,41 @@ std::string raw_spec(const TestBbs& bbs) {
     return "raw://127.0.0.1:" + std::to_string(bbs.port());
 }
 
+// The rounds of a measure with the assertions of a test: a round that fails one stops them.
+paired::Result rounds_of(const paired::Measure& m, const std::function<void(double&)>& round) {
+    return paired::repeat(m, [&] {
+        double value = 0;
+        round(value);
+        if (::testing::Test::HasFatalFailure()) throw std::runtime_error("a round failed");
+        return value;
+    });
+}
+
 TEST(LineBaud, HeadlessShows240BytesASecondOnTheVirtualClock) {
     const std::size_t bytes = 4800; // 20 s of the PC's clock
-    TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
-    TempDir dir;
-    long peak = 0;
-    std::string err;
-    ASSERT_EQ(run_measured(dir,
-                           "key F10\ntype g\nsnapshot info before.txt\nawait " +
-                               std::to_string(bytes) +
-                               "\nsnapshot info after.txt\nkey F10\n"
-                               "key Alt-F10\n",
-                           {"--baud", "2400", "--line", raw_spec(bbs)}, peak, err),
-              0)
-        << err;
-    auto clock_of = [&](const std::string& name) {
-        std::string info = read_file(dir.file(name));
-        return std::stod(info.substr(info.find("clock_ms=") + 9));
-    };
-    double seconds = (clock_of("after.txt") - clock_of("before.txt")) / 1000.0;
-    double rate = double(bytes) / seconds;
-    std::printf("headless, --baud 2400: %.1f bytes a second of the PC's clock\n", rate);
-    EXPECT_NEAR(rate, BAUD_BYTES_A_SECOND, BAUD_BYTES_A_SECOND * BAUD_TOLERANCE);
+    const paired::Result r = rounds_of(
+        {"headless, --baud 2400, bytes a second of the PC's clock", BAUD_BOUND, ROUNDS, ""},
+        [&](double& rate) {
+            TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
+            TempDir dir;
+            long peak = 0;
+            std::string err;
+            ASSERT_EQ(run_measured(dir,
+                                   "key F10\ntype g\nsnapshot info before.txt\nawait " +
+                                       std::to_string(bytes) +
+                                       "\nsnapshot info after.txt\nkey F10\n"
+                                       "key Alt-F10\n",
+                                   {"--baud", "2400", "--line", raw_spec(bbs)}, peak, err),
+                      0)
+                << err;
+            auto clock_of = [&](const std::string& name) {
+                std::string info = read_file(dir.file(name));
+                return std::stod(info.substr(info.find("clock_ms=") + 9));
+            };
+            double seconds = (clock_of("after.txt") - clock_of("before.txt")) / 1000.0;
+            rate = double(bytes) / seconds;
+        });
+    EXPECT_TRUE(r.held) << r.line;
 }
 
 // The board sends its bytes when it hears the first key; capture is on, and the loop hands the
@@ -115,15 +136,17 @@ TEST(LineBaud, WindowShows240BytesASecondInRealTime) {
     XServer server;
     ASSERT_TRUE(server.ok()) << server.why();
     const std::size_t bytes = 1200; // 5 s
-    TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
-    TempDir dir;
-    WindowSession w(server, dir, {}, {"--baud", "2400", "--line", raw_spec(bbs)});
-    ASSERT_TRUE(w.ok()) << w.stderr_text();
-    w.keys({"F10", "alt+F6"});
-    ASSERT_TRUE(w.wait_for_text("Capture ON", 80)) << w.stderr_text();
-    double rate = shown_rate(bbs, dir, bytes, [&] { w.keys({"g"}); });
-    std::printf("window, --baud 2400: %.1f bytes a second\n", rate);
-    EXPECT_NEAR(rate, BAUD_BYTES_A_SECOND, BAUD_BYTES_A_SECOND * BAUD_TOLERANCE);
+    const paired::Result r = rounds_of(
+        {"window, --baud 2400, bytes a second", BAUD_BOUND, ROUNDS, ""}, [&](double& rate) {
+            TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
+            TempDir dir;
+            WindowSession w(server, dir, {}, {"--baud", "2400", "--line", raw_spec(bbs)});
+            ASSERT_TRUE(w.ok()) << w.stderr_text();
+            w.keys({"F10", "alt+F6"});
+            ASSERT_TRUE(w.wait_for_text("Capture ON", 80)) << w.stderr_text();
+            rate = shown_rate(bbs, dir, bytes, [&] { w.keys({"g"}); });
+        });
+    EXPECT_TRUE(r.held) << r.line;
 }
 
 TEST(LineBaud, TerminalShows240BytesASecondInRealTime) {
@@ -131,27 +154,33 @@ TEST(LineBaud, TerminalShows240BytesASecondInRealTime) {
     GTEST_FAIL() << "built without the terminal front end (libtermkey)";
 #endif
     const std::size_t bytes = 1200;
-    TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
-    TempDir dir;
-    Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(GLYPHEX_BINARY) +
-           " --frontend tty --baud 2400 --line " + raw_spec(bbs) + "; sleep 60");
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
-    t.tmux({"send-keys", "M-F6"});
-    ASSERT_TRUE(t.wait_for([&] {
-        for (const std::u32string& row : t.screen())
-            if (row.find(U"Capture ON") != std::u32string::npos) return true;
-        return false;
-    }));
-    double rate = shown_rate(bbs, dir, bytes, [&] { t.keys({"g"}); });
-    std::printf("terminal, --baud 2400: %.1f bytes a second\n", rate);
-    EXPECT_NEAR(rate, BAUD_BYTES_A_SECOND, BAUD_BYTES_A_SECOND * BAUD_TOLERANCE);
+    const paired::Result r = rounds_of(
+        {"terminal, --baud 2400, bytes a second", BAUD_BOUND, ROUNDS, ""}, [&](double& rate) {
+            TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
+            TempDir dir;
+            Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " +
+                   shell_quote(GLYPHEX_BINARY) + " --frontend tty --baud 2400 --line " +
+                   raw_spec(bbs) + "; sleep 60");
+            ASSERT_TRUE(t.started()) << t.why();
+            ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+            t.keys({"F10"});
+            ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+            t.tmux({"send-keys", "M-F6"});
+            ASSERT_TRUE(t.wait_for([&] {
+                for (const std::u32string& row : t.screen())
+                    if (row.find(U"Capture ON") != std::u32string::npos) return true;
+                return false;
+            }));
+            rate = shown_rate(bbs, dir, bytes, [&] { t.keys({"g"}); });
+        });
+    EXPECT_TRUE(r.held) << r.line;
 }
 
-double percent_of_a_processor(long ticks, double seconds) {
-    return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / seconds;
+paired::Result idle_share(const std::string& what, double bound,
+                          const std::function<long()>& ticks) {
+    return paired::repeat(
+        {what + ", share of one processor", paired::Bound::at_most(bound), ROUNDS, "%"},
+        paired::processor_share(ticks, IDLE_ROUND_SECONDS));
 }
 
 TEST(LineIdle, AConnectedWindowUsesUnderTwoPercentOfAProcessor) {
@@ -165,12 +194,9 @@ TEST(LineIdle, AConnectedWindowUsesUnderTwoPercentOfAProcessor) {
     w.keys({"a", "F10", "x"});
     ASSERT_TRUE(bbs.wait_received(1));
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    long before = w.cpu_ticks();
-    auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(8));
-    double percent = percent_of_a_processor(w.cpu_ticks() - before, seconds_since(start));
-    std::printf("window, idle on a telnet line: %.2f%% of one processor\n", percent);
-    EXPECT_LT(percent, 2.0);
+    const paired::Result r =
+        idle_share("window, idle on a telnet line", 2.0, [&] { return w.cpu_ticks(); });
+    EXPECT_TRUE(r.held) << r.line;
 }
 
 TEST(LineIdle, AConnectedTerminalUsesUnderOnePercentOfAProcessor) {
@@ -189,12 +215,9 @@ TEST(LineIdle, AConnectedTerminalUsesUnderOnePercentOfAProcessor) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     pid_t pid = t.glyphex_pid();
     ASSERT_NE(pid, 0);
-    long before = cpu_ticks(pid);
-    auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(8)); // a tick of processor time: 0.125 %
-    double percent = percent_of_a_processor(cpu_ticks(pid) - before, seconds_since(start));
-    std::printf("terminal, idle on a telnet line: %.2f%% of one processor\n", percent);
-    EXPECT_LT(percent, 1.0);
+    const paired::Result r =
+        idle_share("terminal, idle on a telnet line", 1.0, [&] { return cpu_ticks(pid); });
+    EXPECT_TRUE(r.held) << r.line;
 }
 
 // 16 MiB of a board's screens: text rows with the line ends of the loop's screen, and 0xFF
@@ -220,27 +243,40 @@ class LineThroughput : public ::testing::TestWithParam<LoopCase> {};
 TEST_P(LineThroughput, SixteenMibOfTelnetWithCaptureUnderSixteenMibOfMemory) {
     const bool atascii = GetParam().atascii;
     const std::string screen = sixteen_mib(atascii);
-    TestBbs bbs({true, screen, -1, false, true});
-    TempDir dir;
     // Capture of translation None, so that it holds the bytes as they came.
     std::string script = std::string("key c\nline cap.dat\nline 0\n") + (atascii ? "key a\n" : "") +
                          "key F10\nkey Alt-F6\ntype g\nawait " + std::to_string(screen.size()) +
                          " 600\nkey F10\nkey Alt-F10\n";
     long peak_kib = 0;
-    std::string err;
-    auto t = Clock::now();
-    ASSERT_EQ(run_measured(dir, script,
-                           {"--line", "telnet://127.0.0.1:" + std::to_string(bbs.port())}, peak_kib,
-                           err),
-              0)
-        << err;
-    double seconds = seconds_since(t);
-    EXPECT_TRUE(read_file(dir.file("cap.dat")) == screen) << "the capture differs";
-    double mib_s = 16.0 / seconds;
-    std::printf("%s loop: 16 MiB over telnet in %.2f s (%.1f MiB/s), peak memory %.1f MiB\n",
-                GetParam().name, seconds, mib_s, peak_kib / 1024.0);
-    RecordProperty("mib_per_second", std::to_string(mib_s));
-    EXPECT_LT(peak_kib, 16 * 1024);
+    const paired::Result r = rounds_of(
+        {std::string(GetParam().name) + " loop, 16 MiB over telnet with capture",
+         paired::Bound::none(),
+         {3, 3},
+         "MiB/s"},
+        [&](double& mib_s) {
+            TestBbs bbs({true, screen, -1, false, true});
+            TempDir dir;
+            long peak = 0;
+            std::string err;
+            auto t = Clock::now();
+            ASSERT_EQ(run_measured(dir, script,
+                                   {"--line", "telnet://127.0.0.1:" + std::to_string(bbs.port())},
+                                   peak, err),
+                      0)
+                << err;
+            mib_s = 16.0 / seconds_since(t);
+            ASSERT_TRUE(read_file(dir.file("cap.dat")) == screen) << "the capture differs";
+            peak_kib = std::max(peak_kib, peak);
+        });
+    RecordProperty("mib_per_second", std::to_string(r.median));
+    // Memory does not vary with the machine's load: every run must keep under the bound.
+    const paired::Result peak =
+        paired::judge({std::string(GetParam().name) + " loop, the largest peak memory of the runs",
+                       paired::Bound::at_most(16),
+                       {},
+                       "MiB"},
+                      {double(peak_kib) / 1024});
+    EXPECT_TRUE(peak.held) << peak.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, LineThroughput,

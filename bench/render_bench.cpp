@@ -1,14 +1,13 @@
 // A frame of the renderer (the 80-column text screen and mode 4) against a memcpy of the
-// picture it makes: the renderer may cost at most RENDER_BOUND memcpys of its own output.
-#include "bench_reporter.h"
+// picture it makes: the renderer may cost at most RENDER_BOUND memcpys of its own output. Each
+// cost is the processor time of a frame in a batch, in alternating pairs (paired.h).
+#include "paired.h"
 #include "pc/render.h"
 #include "pc/video_bios.h"
-#include <benchmark/benchmark.h>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr double RENDER_BOUND = 12.0;
@@ -33,63 +32,47 @@ VideoAdapter mode4_screen() {
     return pc.video;
 }
 
-void render_frames(benchmark::State& state, const VideoAdapter& v) {
-    Picture picture;
-    render_adapter(v, BlinkPhase{}, picture);
-    bool phase = false;
-    for (auto _ : state) {
-        render_adapter(v, BlinkPhase{phase, phase}, picture);
-        phase = !phase;
-        benchmark::DoNotOptimize(picture.pixels.data());
-    }
+// Frames of the screen, the blink phase changing at each.
+std::function<double()> render_frames(const VideoAdapter& v) {
+    auto picture = std::make_shared<Picture>();
+    render_adapter(v, BlinkPhase{}, *picture);
+    auto phase = std::make_shared<bool>(false);
+    return paired::per_iteration([v, picture, phase](std::size_t n) {
+        for (; n > 0; --n) {
+            render_adapter(v, BlinkPhase{*phase, *phase}, *picture);
+            *phase = !*phase;
+            paired::keep(picture->pixels.data());
+        }
+    });
 }
 
-void copy_frames(benchmark::State& state, const VideoAdapter& v) {
-    Picture picture;
-    render_adapter(v, BlinkPhase{}, picture);
-    std::vector<uint32_t> copy(picture.pixels.size());
-    for (auto _ : state) {
-        std::memcpy(copy.data(), picture.pixels.data(), picture.pixels.size() * 4);
-        benchmark::ClobberMemory();
-    }
+// Copies of the picture that the screen makes.
+std::function<double()> copy_frames(const VideoAdapter& v) {
+    auto picture = std::make_shared<Picture>();
+    render_adapter(v, BlinkPhase{}, *picture);
+    auto copy = std::make_shared<std::vector<uint32_t>>(picture->pixels.size());
+    return paired::per_iteration([picture, copy](std::size_t n) {
+        for (; n > 0; --n) {
+            std::memcpy(copy->data(), picture->pixels.data(), picture->pixels.size() * 4);
+            paired::clobber();
+        }
+    });
 }
-
-void BM_RenderText(benchmark::State& state) {
-    render_frames(state, text_screen());
-}
-void BM_CopyTextPicture(benchmark::State& state) {
-    copy_frames(state, text_screen());
-}
-void BM_RenderMode4(benchmark::State& state) {
-    render_frames(state, mode4_screen());
-}
-void BM_CopyMode4Picture(benchmark::State& state) {
-    copy_frames(state, mode4_screen());
-}
-BENCHMARK(BM_RenderText);
-BENCHMARK(BM_CopyTextPicture);
-BENCHMARK(BM_RenderMode4);
-BENCHMARK(BM_CopyMode4Picture);
-
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    auto& t = reporter.ns_per_iteration;
-    const std::pair<const char*, const char*> pairs[] = {{"BM_RenderText", "BM_CopyTextPicture"},
-                                                         {"BM_RenderMode4", "BM_CopyMode4Picture"}};
-    for (auto [render, copy] : pairs) {
-        if (!t.count(render) || !t.count(copy)) continue;
-        double ratio = t[render] / t[copy];
-        std::printf("%s / %s: %.2f (bound %.0f)\n", render, copy, ratio, RENDER_BOUND);
-        if (ratio > RENDER_BOUND) {
-            std::printf("FAIL: %s is slower than its bound\n", render);
-            status = 1;
-        }
+int main() {
+    bool ok = true;
+    const std::pair<const char*, VideoAdapter> screens[] = {{"80x25 text", text_screen()},
+                                                            {"mode 4", mode4_screen()}};
+    for (const auto& [name, screen] : screens) {
+        const paired::Result r =
+            paired::compare({std::string("a frame of the renderer, ") + name,
+                             paired::Bound::at_most(RENDER_BOUND),
+                             {5, 21},
+                             "ns"},
+                            paired::Ratio::Cost, {"render_adapter", render_frames(screen)},
+                            {"a memcpy of its picture", copy_frames(screen)});
+        ok = ok && r.held;
     }
-    benchmark::Shutdown();
-    return status;
+    return ok ? 0 : 1;
 }

@@ -1,67 +1,29 @@
 // `glyphex render` of a 1 MiB ATASCII file to PNG and to GIF (a frame every 40 bytes, the
 // default), beside the headless route to the same picture (the menu's dump, then a snapshot).
-// Prints the times and exits non-zero when a bound is missed: the PNG may take at most 1.5
-// times the processor time of the headless run; the GIF at most the headless run plus twice
-// what giflib alone takes to compress the frames it holds (the reference: the GIF is read back
-// and each of its frames encoded again, timed around giflib's calls only). Compression is most
-// of a GIF's cost, so the bound is on what GLYPHEX adds to it. The GIF's pair runs a second
-// time only when the first misses the bound.
+// Each runs against its reference in alternating pairs (paired.h), decided on the median ratio
+// of processor time; exits non-zero when a bound is missed: the PNG may take at most 1.5 times
+// the headless run; the GIF at most the headless run plus twice what giflib alone takes to
+// compress the frames it holds (the reference: the GIF is read back and each of its frames
+// encoded again, timed around giflib's calls only). Compression is most of a GIF's cost, so
+// the bound is on what GLYPHEX adds to it.
 //
 // Run by hand: build-dir/bench/render_command_bench
-#include <algorithm>
-#include <chrono>
+#include "paired.h"
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gif_lib.h>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 constexpr std::size_t FILE_SIZE = 1u << 20;
-// The headless run and the PNG take a tenth of a second each, where a moment's load on a virtual
-// machine weighs much: they run in turns, three rounds and then more, one at a time, until the
-// PNG's bound holds or nine rounds have run; each keeps its best.
-constexpr int ROUNDS = 3, MAX_ROUNDS = 9;
-
-struct Timing {
-    double cpu = 1e30, wall = 1e30; // the best of the rounds
-};
-
-bool run(const std::vector<std::string>& argv, const std::string& cwd, Timing& t) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int ws = 0;
-    struct rusage usage {};
-    wait4(pid, &ws, 0, &usage);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (cpu < t.cpu) t.cpu = cpu;
-    if (wall < t.wall) t.wall = wall;
-    return WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
-}
-
-double process_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+constexpr double PNG_BOUND = 1.5; // times the headless run
+// The GIF and its reference take seconds each: two pairs, and up to five while undecided.
+const paired::Rounds GIF_ROUNDS{2, 5};
 
 // The processor time giflib takes to encode again every frame of the GIF at `in` (with its
 // rectangle and the file's colour map) into `out`; -1 when the file cannot be read.
@@ -73,10 +35,10 @@ double giflib_encode_seconds(const std::string& in, const std::string& out, int&
     double spent = 0;
     bool ok = dst != nullptr;
     if (ok) {
-        double start = process_seconds();
+        double start = paired::process_cpu_seconds();
         ok = EGifPutScreenDesc(dst, src->SWidth, src->SHeight, src->SColorResolution, 0,
                                src->SColorMap) != GIF_ERROR;
-        spent += process_seconds() - start;
+        spent += paired::process_cpu_seconds() - start;
     }
     std::vector<GifPixelType> pixels;
     frames = 0;
@@ -96,13 +58,13 @@ double giflib_encode_seconds(const std::string& in, const std::string& out, int&
         for (int y = 0; ok && y < d.Height; ++y)
             ok = DGifGetLine(src, &pixels[std::size_t(y) * std::size_t(d.Width)], d.Width) !=
                  GIF_ERROR;
-        double start = process_seconds();
+        double start = paired::process_cpu_seconds();
         ok = ok &&
              EGifPutImageDesc(dst, d.Left, d.Top, d.Width, d.Height, false, nullptr) != GIF_ERROR;
         for (int y = 0; ok && y < d.Height; ++y)
             ok = EGifPutLine(dst, &pixels[std::size_t(y) * std::size_t(d.Width)], d.Width) !=
                  GIF_ERROR;
-        spent += process_seconds() - start;
+        spent += paired::process_cpu_seconds() - start;
         ++frames;
     }
     DGifCloseFile(src, &code);
@@ -142,60 +104,59 @@ int main() {
     std::ofstream(dir + "/script") << "key d\nline big.atr\nline 0\nkey a\nkey F10\nkey Alt-F5\n"
                                    << "idle " << FILE_SIZE + 100 << "\nsnapshot png h.png\n"
                                    << "key F10\nkey Alt-F10\n";
-    Timing headless, png, gif;
     bool ok = true;
-    int rounds = 0;
-    while (rounds < MAX_ROUNDS && (rounds < ROUNDS || png.cpu > 1.5 * headless.cpu)) {
-        ++rounds;
-        ok = run({GLYPHEX_BINARY, "--headless", "--script", "script"}, dir, headless) && ok;
-        ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.png", "--status", "--cursor",
-                  "--scale", "1", "--no-aspect"},
-                 dir, png) &&
-             ok;
-    }
-    // The GIF and its reference take seconds each: they run once, and once more (each side
-    // keeping its best) only when the first pair misses the bound.
-    int frames = 0, gif_rounds = 0;
-    double giflib = -1;
-    do {
-        ok = run({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif", "--status", "--cursor",
-                  "--scale", "1", "--no-aspect"},
-                 dir, gif) &&
-             ok;
-        const double again = giflib_encode_seconds(dir + "/r.gif", dir + "/again.gif", frames);
-        if (again < 0) {
-            std::fprintf(stderr, "render_command_bench: the GIF could not be read back\n");
+    // A program's processor time; a failed run fails the bench.
+    auto cpu_of = [&](const std::vector<std::string>& argv) {
+        const paired::ChildRun r = paired::run_child(argv, dir);
+        if (!r.ok()) {
+            std::fprintf(stderr, "render_command_bench: %s failed (status %d)\n",
+                         argv.size() > 1 ? argv[1].c_str() : argv[0].c_str(), r.status);
             ok = false;
-            break;
         }
-        giflib = giflib < 0 ? again : std::min(giflib, again);
-    } while (++gif_rounds < 2 && gif.cpu > headless.cpu + 2 * giflib);
-    if (!ok) std::fprintf(stderr, "render_command_bench: a run failed\n");
-    auto size = [&](const char* name) {
-        std::error_code ec;
-        return (unsigned long long)std::filesystem::file_size(dir + "/" + name, ec);
+        return r.cpu;
     };
-    std::printf("1 MiB of ATASCII (best of %d; the GIF best of %d):\n", rounds, gif_rounds);
-    std::printf("  %-34s %9s %9s\n", "", "processor", "wall");
-    std::printf("  %-34s %8.2fs %8.2fs\n", "headless dump and snapshot", headless.cpu,
-                headless.wall);
-    std::printf("  %-34s %8.2fs %8.2fs\n", "render to PNG", png.cpu, png.wall);
-    std::printf("  %-34s %8.2fs %8.2fs  (%llu bytes)\n", "render to GIF, a frame / 40 bytes",
-                gif.cpu, gif.wall, size("r.gif"));
-    std::printf("  %-34s %8.2fs            (%d frames)\n", "giflib alone, the same frames", giflib,
-                frames);
-    if (png.cpu > 1.5 * headless.cpu) {
-        std::fprintf(stderr,
-                     "render_command_bench: the PNG took over 1.5 times the headless run\n");
-        ok = false;
-    }
-    if (gif.cpu > headless.cpu + 2 * giflib) {
-        std::fprintf(stderr, "render_command_bench: the GIF took over the headless run and "
-                             "twice giflib's own time\n");
-        ok = false;
-    }
+    const paired::Side headless{
+        "the headless dump and snapshot", [&] {
+            return cpu_of({GLYPHEX_BINARY, "--headless", "--script", "script"});
+        }};
+    const paired::Result png = paired::compare(
+        {"1 MiB of ATASCII to PNG, processor time", paired::Bound::at_most(PNG_BOUND), {5, 15}},
+        paired::Ratio::Cost,
+        {"render to PNG",
+         [&] {
+             return cpu_of({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.png", "--status",
+                            "--cursor", "--scale", "1", "--no-aspect"});
+         }},
+        headless);
+
+    // The reference of the GIF: a headless run and twice giflib's encoding of the frames of the
+    // last GIF rendered (the subject goes first in the first pair, so there is one).
+    int frames = 0;
+    std::vector<double> giflib;
+    const paired::Result gif = paired::compare(
+        {"1 MiB of ATASCII to GIF, a frame every 40 bytes, processor time",
+         paired::Bound::at_most(1.0), GIF_ROUNDS},
+        paired::Ratio::Cost,
+        {"render to GIF",
+         [&] {
+             return cpu_of({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif", "--status",
+                            "--cursor", "--scale", "1", "--no-aspect"});
+         }},
+        {"the headless run and twice giflib's own encoding", [&] {
+             const double again = giflib_encode_seconds(dir + "/r.gif", dir + "/again.gif", frames);
+             if (again < 0) {
+                 std::fprintf(stderr, "render_command_bench: the GIF could not be read back\n");
+                 ok = false;
+             }
+             giflib.push_back(again);
+             return headless.run() + 2 * again;
+         }});
     std::error_code ec;
+    std::printf("  the GIF: %ju bytes, %d frames; giflib alone %.2f s\n",
+                std::uintmax_t(std::filesystem::file_size(dir + "/r.gif", ec)), frames,
+                paired::median(giflib));
     std::filesystem::remove_all(dir, ec);
+    ok = ok && png.held && gif.held;
     if (!ok) std::fprintf(stderr, "render_command_bench: FAILED\n");
     return ok ? 0 : 1;
 }

@@ -1,14 +1,13 @@
 // The VT100 screen against libvterm, side by side in one run, on two streams of 10 MiB: plain
 // text in lines, and a stream dense with cursor addressing, erases and attribute changes.
 // GLYPHEX takes the bytes one at a time through vt_input onto the emulated PC's text screen;
-// libvterm takes them through vterm_input_write into its screen layer (25 x 80). Prints the
-// time ratios and exits non-zero when GLYPHEX is the slower one on either stream.
+// libvterm takes them through vterm_input_write into its screen layer (25 x 80). A side's cost
+// is this thread's processor time for the whole stream, in alternating pairs (paired.h); exits
+// non-zero when GLYPHEX is the slower one on either stream.
 //
-// Run by hand: build-dir/bench/vt100_bench [Google Benchmark flags]
-#include "bench_reporter.h"
-#include <benchmark/benchmark.h>
-
+// Run by hand: build-dir/bench/vt100_bench
 #include "core/glyphex.h"
+#include "paired.h"
 #include "pc/pc.h"
 #include "pc/video_bios.h"
 #include "vt100/input.h"
@@ -16,7 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -91,30 +90,40 @@ class NoKeys : public Frontend {
     int run_child(Pc&, const std::vector<std::string>&) override { return -1; }
 };
 
-void BM_glyphex(benchmark::State& state) {
-    const std::string& bytes = stream(int(state.range(0)));
+// The emulated PC's VT100 screen, fed the whole stream at each run.
+struct GlyphexScreen {
     NoKeys fe;
     Pc pc;
-    pc.frontend = &fe;
-    Glyphex g(pc);
-    bios_set_mode(pc, 3);
-    vt_startup(g);
-    for (auto _ : state) {
-        for (char c : bytes) vt_input(g, uint8_t(c));
-        benchmark::DoNotOptimize(pc.video.memory[0]);
+    Glyphex g{pc};
+    GlyphexScreen() {
+        pc.frontend = &fe;
+        bios_set_mode(pc, 3);
+        vt_startup(g);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
+    double feed(const std::string& bytes) {
+        const double start = paired::thread_cpu_seconds();
+        for (char c : bytes) vt_input(g, uint8_t(c));
+        paired::keep(pc.video.memory[0]);
+        return paired::thread_cpu_seconds() - start;
+    }
+};
 
 #ifdef GLYPHEX_HAVE_VTERM
-void BM_libvterm(benchmark::State& state) {
-    const std::string& bytes = stream(int(state.range(0)));
+// libvterm's screen layer, fed the whole stream at each run.
+struct VtermScreen {
     VTerm* vt = vterm_new(25, 80);
-    vterm_set_utf8(vt, 0);
-    VTermScreen* screen = vterm_obtain_screen(vt);
-    vterm_screen_reset(screen, 1);
-    char discard[256];
-    for (auto _ : state) {
+    VTermScreen* screen = nullptr;
+    VtermScreen() {
+        vterm_set_utf8(vt, 0);
+        screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+    }
+    ~VtermScreen() { vterm_free(vt); }
+    VtermScreen(const VtermScreen&) = delete;
+    VtermScreen& operator=(const VtermScreen&) = delete;
+    double feed(const std::string& bytes) {
+        char discard[256];
+        const double start = paired::thread_cpu_seconds();
         // In the pieces a terminal's read would deliver; libvterm 0.1.4 crashes on one write
         // of many megabytes.
         for (size_t at = 0; at < bytes.size(); at += CHUNK) {
@@ -124,43 +133,33 @@ void BM_libvterm(benchmark::State& state) {
         }
         VTermScreenCell cell;
         vterm_screen_get_cell(screen, VTermPos{0, 0}, &cell);
-        benchmark::DoNotOptimize(cell.chars[0]);
+        paired::keep(cell.chars[0]);
+        return paired::thread_cpu_seconds() - start;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-    vterm_free(vt);
-}
+};
 #endif
 
 } // namespace
 
-BENCHMARK(BM_glyphex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef GLYPHEX_HAVE_VTERM
-BENCHMARK(BM_libvterm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+int main() {
     std::printf("streams: plain text %zu bytes, dense with sequences %zu bytes\n", stream(0).size(),
                 stream(1).size());
-    TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::map<std::string, double> seconds; // real time per run, by benchmark name and stream
-    for (const auto& [name, ns] : reporter.ns_per_iteration) seconds[name] = ns / 1e9;
 #ifdef GLYPHEX_HAVE_VTERM
     int status = 0;
     const char* names[] = {"plain text", "dense with sequences"};
     for (int which = 0; which < 2; ++which) {
-        std::string arg = "/";
-        arg += std::to_string(which);
-        arg += "/real_time";
-        auto ours = seconds.find("BM_glyphex" + arg), theirs = seconds.find("BM_libvterm" + arg);
-        if (ours == seconds.end() || theirs == seconds.end()) continue; // filtered out
-        double ratio = theirs->second / ours->second;
-        std::printf("%-22s GLYPHEX %.1f ms, libvterm %.1f ms: GLYPHEX %.2fx as fast\n",
-                    names[which], ours->second * 1e3, theirs->second * 1e3, ratio);
-        if (ratio < 1.0) status = 1;
+        const std::string& bytes = stream(which);
+        auto ours = std::make_unique<GlyphexScreen>();
+        auto theirs = std::make_unique<VtermScreen>();
+        const paired::Result r =
+            paired::compare({std::string("VT100 screen, ") + names[which] + ", processor time",
+                             paired::Bound::at_least(1.0),
+                             {5, 15}},
+                            paired::Ratio::Speed, {"GLYPHEX", [&] { return ours->feed(bytes); }},
+                            {"libvterm", [&] { return theirs->feed(bytes); }});
+        std::printf("  GLYPHEX %.0f million bytes a second\n",
+                    double(bytes.size()) / paired::median(r.subject) / 1e6);
+        if (!r.held) status = 1;
     }
     if (status) std::printf("GLYPHEX is slower than libvterm\n");
     return status;
