@@ -59,15 +59,18 @@ class SubnegotiationFilter {
                 content_.clear();
                 state_ = SbData;
                 break;
-            case SbData:
-                if (b == IAC)
-                    state_ = SbIac;
-                else
-                    overlong |= keep(b);
+            case SbData: {
+                // Runs of its bytes are taken whole.
+                const void* at = std::memchr(p + i, IAC, n - i);
+                std::size_t end = at ? std::size_t(static_cast<const uint8_t*>(at) - p) : n;
+                overlong |= keep(p + i, end - i);
+                i = end;
+                if (at) state_ = SbIac;
                 break;
+            }
             case SbIac:
                 if (b == IAC) {
-                    overlong |= keep(b);
+                    overlong |= keep(p + i, 1);
                     state_ = SbData;
                 } else {
                     // IAC SE ends it; any other command ends it too and is then read as one.
@@ -97,9 +100,13 @@ class SubnegotiationFilter {
         pass.push_back(char(b));
         state_ = b >= WILL && b <= DONT ? Option : Data;
     }
-    bool keep(uint8_t b) {
-        if (++length_ > SB_LIMIT) return length_ == SB_LIMIT + 1;
-        if (option_ == TELNET_TELOPT_TTYPE) content_.push_back(char(b));
+    // n more bytes of the subnegotiation; true when they take it over SB_LIMIT.
+    bool keep(const uint8_t* bytes, std::size_t n) {
+        bool was_within = length_ <= SB_LIMIT;
+        length_ += n;
+        if (length_ > SB_LIMIT) return was_within;
+        if (option_ == TELNET_TELOPT_TTYPE)
+            content_.append(reinterpret_cast<const char*>(bytes), n);
         return false;
     }
     void finish(std::vector<char>& pass) {
