@@ -35,7 +35,6 @@ constexpr const char* SILENT_NAME = "never-answers.invalid";
 // for the lookup to end makes the resolver ask again after 30 s; the test takes a question
 // asked twice as the sign that the program waits, and ends it then.
 constexpr const char* RESOLV_CONF = "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
-constexpr std::size_t SMALL_BUFFER = 4096;
 
 // What the child in the new namespaces sends back with its two sockets.
 struct Made {
@@ -75,7 +74,7 @@ class PrivateNetRun {
   public:
     // The namespaces and the sockets are made at once; made() says whether the system lets
     // them be, why_not() why not.
-    explicit PrivateNetRun(const TempDir& dir) : dir_(dir) {
+    explicit PrivateNetRun(const TempDir& dir) {
         write_file(dir.file("resolv.conf"), RESOLV_CONF);
         write_file(dir.file("nsswitch.conf"), "hosts: files dns\n");
         mkdir(dir.file("empty").c_str(), 0700);
@@ -142,7 +141,7 @@ class PrivateNetRun {
 
     bool made() const { return dns_ >= 0; }
     const std::string& why_not() const { return why_not_; }
-    // The system's socket buffers in the namespace are SMALL_BUFFER bytes.
+    // The system's socket buffers in the namespace are 4096 bytes.
     bool small_buffers() const { return small_buffers_; }
     // The listening socket on 127.0.0.1 in the namespace, for a board (taken over by it).
     int take_listener() { return std::exchange(listener_, -1); }
@@ -296,7 +295,6 @@ class PrivateNetRun {
         changed_.notify_all();
     }
 
-    const TempDir& dir_;
     pid_t pid_ = -1;
     int to_child_ = -1, err_ = -1, dns_ = -1, listener_ = -1;
     int wake_[2] = {-1, -1};
