@@ -54,9 +54,10 @@ run: deps $(BUILD)/CMakeCache.txt
 	@echo "running $(BUILD)/glyphex $(ARGS) in $(RUN_DIR)/"
 	@cd $(RUN_DIR) && $(CURDIR)/$(BUILD)/glyphex $(ARGS)
 
-# The programs and the tests (the benchmarks are built by make bench).
+# The programs and the tests, with the benchmarks' measuring module's own test (the
+# benchmarks are built by make bench).
 test: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target glyphex_tests
+	cmake --build $(BUILD) -j $(JOBS) --target glyphex_tests paired_test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The tests once more, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
