@@ -34,10 +34,11 @@ bool report_not_sent(uint64_t bytes) {
 constexpr unsigned long VIEW_BAUD = 2400;
 
 const char* USAGE =
-    "usage: glyphex [--frontend sdl|tty|headless] [--script FILE] [--line SPEC [--line-echo]\n"
-    "               [--line-translation none|crlf|all]] [--baud N] [--fit]\n"
+    "usage: glyphex [--frontend sdl|tty|headless] [--script FILE] [--baud N] [--fit]\n"
     "               [--alt-utf8] [--glyphs exact|common] [--palette cga|atari]\n"
     "       glyphex [OPTIONS] [--ascii] [--translation 0|1|2] [--delay MS] FILE\n"
+    "       glyphex [OPTIONS] [--ascii | --menu] [--line-echo]\n"
+    "               [--line-translation none|crlf|all] --line SPEC | telnet://HOST[:PORT]\n"
     "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
     "       glyphex render [--help] ... IN -o OUT\n"
     "       glyphex --headless --script FILE\n"
@@ -52,15 +53,21 @@ const char* USAGE =
     "  --script FILE        the headless script to run (required with --headless)\n"
     "  FILE                 view FILE: straight into the ATASCII loop with FILE playing as\n"
     "                       the dump (for this run; the configuration file is not changed)\n"
-    "  --ascii              view FILE on the VT100 screen instead\n"
+    "  --ascii              view FILE, or call the line, on the VT100 screen instead\n"
     "  --translation 0|1|2  the dump translation of FILE: 0 None (default), 1 CR-LF, 2 All\n"
     "  --delay MS           the delay after each byte of FILE (default: the configured one)\n"
     "  --load FILE[:N]      straight into the ATASCII loop with screen N (default the last)\n"
     "                       of a screen file on the screen; F4 appends to that file\n"
     "  render               write a file's screen as PNG, GIF, text or HTML (render --help)\n"
-    "  --line SPEC          talk to a host: the emulation loops show what it sends and send it\n"
-    "                       the keys; SPEC is telnet://HOST[:PORT], raw://HOST:PORT,\n"
-    "                       serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem\n"
+    "  --line SPEC          call a host: straight into the ATASCII loop (--ascii: the VT100\n"
+    "                       loop), which shows what the host sends and sends it the keys;\n"
+    "                       SPEC is telnet://HOST[:PORT], raw://HOST:PORT,\n"
+    "                       serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem. A\n"
+    "                       telnet://, raw:// or serial: SPEC may stand alone, as a FILE\n"
+    "                       would. F10 leads to the menu and back; F12 hangs up, Shift-F12\n"
+    "                       reconnects (headless: the script's hangup and reconnect)\n"
+    "  --menu               with a line: start on the main menu instead; the line opens\n"
+    "                       when a loop is first entered (F10)\n"
     "  --line-echo          show typed keys on the screen as well as sending them\n"
     "  --line-translation none|crlf|all\n"
     "                       how the Atari screen shows the host's bytes (default none)\n"
@@ -81,6 +88,8 @@ const char* USAGE =
 // The keys that terminals, window managers and consoles keep for themselves, and how to type
 // them in the terminal all the same.
 const char* KEYS = "\n"
+                   "Keys of a line (window and terminal): F12 hangs up, Shift-F12 reconnects\n"
+                   "\n"
                    "Keys in a terminal: press Ctrl-\\ and then\n"
                    "  1 ... 9, 0            F1 ... F9, F10 (Ctrl-\\ 0 is F10: the menu and back)\n"
                    "  ! @ # $ % ^ & * ( )   Shift-F1 ... Shift-F10 (also s and a digit)\n"
@@ -90,6 +99,8 @@ const char* KEYS = "\n"
                    "  m and a key           that key with Alt (Alt-letters, Alt-digits)\n"
                    "  b                     Ctrl-Break\n"
                    "  t                     Shift-Tab\n"
+                   "  h                     hang the line up (F12)\n"
+                   "  r                     reconnect the line (Shift-F12)\n"
                    "  Ctrl-\\                Ctrl-\\ itself\n";
 
 int usage_error(const char* message) {
@@ -184,7 +195,7 @@ bool parse_positive(const std::string& text, unsigned long limit, unsigned long&
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "render") == 0) return render_main(argc - 2, argv + 2);
     std::string frontend, script, view_file, load_spec;
-    bool ascii = false, view_options = false;
+    bool ascii = false, view_options = false, menu_start = false;
     long translation = TRANSLATION_NONE, delay = -1;
     std::string line_spec;
     bool line_echo = false;
@@ -215,6 +226,7 @@ int main(int argc, char** argv) {
                     return usage_error("--line needs a SPEC: telnet://HOST[:PORT], "
                                        "raw://HOST:PORT, serial:/dev/DEVICE[,SPEED], "
                                        "exec:COMMAND or modem");
+                if (!line_spec.empty()) return usage_error("one line at a time");
                 line_spec = value;
             } else if (arg == "--baud") {
                 if (value != "0" && !parse_positive(value, 10000000, baud))
@@ -257,7 +269,9 @@ int main(int argc, char** argv) {
                 frontend != "headless")
                 return usage_error(("unknown front end '" + frontend + "'").c_str());
         } else if (arg == "--ascii") {
-            ascii = view_options = true;
+            ascii = true;
+        } else if (arg == "--menu") {
+            menu_start = true;
         } else if (arg == "--translation" || arg == "--delay" || arg == "--load") {
             if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
             std::string value = argv[++i];
@@ -273,6 +287,10 @@ int main(int argc, char** argv) {
                     return usage_error("--delay takes milliseconds from 0 to 65535");
                 view_options = true;
             }
+        } else if (is_line_address(arg)) {
+            // An address where a FILE would go: a call, as terminals take a URL.
+            if (!line_spec.empty()) return usage_error("one line at a time");
+            line_spec = arg;
         } else if (!arg.empty() && arg[0] != '-' && view_file.empty()) {
             view_file = arg;
         } else {
@@ -283,7 +301,11 @@ int main(int argc, char** argv) {
     if (!view_file.empty() && !load_spec.empty())
         return usage_error("a FILE to view and --load do not go together");
     if (view_options && view_file.empty())
-        return usage_error("--ascii, --translation and --delay go with a FILE to view");
+        return usage_error("--translation and --delay go with a FILE to view");
+    if (menu_start && (line_spec.empty() || !view_file.empty() || !load_spec.empty()))
+        return usage_error("--menu goes with a line and no FILE or --load");
+    if (ascii && (view_file.empty() && (line_spec.empty() || menu_start || !load_spec.empty())))
+        return usage_error("--ascii goes with a FILE to view or a line to call");
     std::string why;
     if (!view_file.empty() &&
         !make_view_request(view_file, ascii, int(translation), delay, start, why)) {
@@ -299,6 +321,10 @@ int main(int argc, char** argv) {
     }
     if (line_spec.empty() && (line_echo || line_translation != TRANSLATION_NONE))
         return usage_error("--line-echo and --line-translation go with --line");
+    // A call starts in its loop, connected, unless a FILE or a screen to load starts the run
+    // (the line is open in their loop all the same) or --menu keeps the main menu first.
+    if (!line_spec.empty() && view_file.empty() && load_spec.empty() && !menu_start)
+        start = make_call_request(ascii);
     std::unique_ptr<LineBackend> line;
     if (!line_spec.empty()) {
         line = open_line(line_spec, why);
@@ -307,6 +333,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    options.status_strip = line != nullptr || !view_file.empty();
     int status = 0;
     std::unique_ptr<Frontend> fe = choose_frontend(frontend, script, options, status);
     if (!fe) return status;
@@ -314,7 +341,7 @@ int main(int argc, char** argv) {
     Pc pc;
     pc.frontend = fe.get();
     pc.baud = uint32_t(baud);
-    if (line) serial_attach(pc, std::move(line));
+    if (line) serial_attach(pc, std::move(line), line_spec);
     Glyphex g(pc);
     g.start = start;
     g.line.echo = line_echo ? 1 : 0;

@@ -157,3 +157,16 @@ bool make_load_request(const std::string& argument, StartRequest& out, std::stri
     std::memcpy(out.screen_name, file.c_str(), file.size() + 1);
     return true;
 }
+
+StartRequest make_call_request(bool ascii) {
+    StartRequest out;
+    out.kind = StartRequest::Call;
+    out.atascii_mode = ascii ? 0 : 1;
+    return out;
+}
+
+bool is_line_address(const std::string& argument) {
+    for (const char* scheme : {"telnet://", "raw://", "ssh://", "serial:"})
+        if (argument.rfind(scheme, 0) == 0) return true;
+    return false;
+}

@@ -12,6 +12,12 @@ bool make_view_request(const std::string& file, bool ascii, int translation, lon
                        StartRequest& out, std::string& error);
 // Load SPEC, "FILE" or "FILE:N": screen N (from 1; the last without :N) of a screen file.
 bool make_load_request(const std::string& argument, StartRequest& out, std::string& error);
+// A call on the line: straight into the loop that talks to it, the Atari screen's unless
+// ascii (then the VT100 screen's).
+StartRequest make_call_request(bool ascii);
+// An argument that is a line's address rather than a file, as terminals take a URL:
+// telnet://, raw://, ssh:// or serial:.
+bool is_line_address(const std::string& argument);
 
 // The whole of a file of at most MAX_INPUT_BYTES (a FIFO that no program writes to and a
 // folder are refused); false with a message.

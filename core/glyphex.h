@@ -119,10 +119,12 @@ struct Vt100State {
 };
 
 // How a run begins: at the main menu as always, or (from the command line, for this run
-// only) straight in an emulation loop, playing a file to view or holding a saved screen.
+// only) straight in an emulation loop, playing a file to view, holding a saved screen or
+// talking to the line.
 struct StartRequest {
-    enum Kind : uint8_t { Menu, View, Load } kind = Menu;
-    // View: the file that plays as the dump, on the Atari screen (1) or the VT100 screen (0).
+    enum Kind : uint8_t { Menu, View, Load, Call } kind = Menu;
+    // View: the file that plays as the dump, on the Atari screen (1) or the VT100 screen (0);
+    // Call: the loop that talks to the host's line, chosen the same way.
     int16_t atascii_mode = 1;
     char dump_name[NAME_SIZE] = {};
     TranslationMode translation = TRANSLATION_NONE;

@@ -16,6 +16,9 @@ struct FrontendOptions {
     enum class Glyphs { Auto, Exact, Common } glyphs = Glyphs::Auto;
     // window and terminal: the Atari screen in the CGA's colours or the Atari's own
     Mode4Colors colors = Mode4Colors::Cga;
+    // window: room for the status strip under the picture (a line, or a file to view, is
+    // shown there), from the start so that the window keeps its size
+    bool status_strip = false;
 };
 
 #ifdef GLYPHEX_HAVE_SDL

@@ -4,6 +4,7 @@
 
 namespace {
 constexpr int TELNET_PORT = 23;
+constexpr int SSH_PORT = 22;
 
 bool starts_with(const std::string& s, const char* prefix, std::string& rest) {
     std::string p = prefix;
@@ -67,6 +68,16 @@ std::unique_ptr<LineBackend> open_line(const std::string& address, std::string& 
         line = make_exec_line(rest);
     } else if (address == "modem") {
         line = make_modem_line();
+    } else if (starts_with(address, "ssh://", rest)) {
+        // No ssh of its own: the system's ssh on a pseudo-terminal does the same.
+        if (!rest.empty() && rest.back() == '/') rest.pop_back();
+        std::string target = "USER@HOST";
+        if (split_host_port(rest, SSH_PORT, host, port))
+            target = (port == std::to_string(SSH_PORT) ? "" : "-p " + port + " ") + host;
+        error = "ssh:// lines are not built in; run the system's ssh on the line instead: "
+                "--line 'exec:ssh -t " +
+                target + "'";
+        return nullptr;
     } else {
         error = "unknown line '" + address +
                 "' (telnet://HOST[:PORT], raw://HOST:PORT, serial:/dev/DEVICE[,SPEED], "

@@ -28,6 +28,13 @@ struct KeyboardBuffer {
     KeyboardUse use = KeyboardUse::Commands;
 };
 
+// A file given on the command line to view (glyphex FILE), for what the front ends show off
+// the emulated screen: its name, and whether the program's dump has played it to its end.
+struct ViewStatus {
+    std::string file; // empty: no file to view in this run
+    bool ended = false;
+};
+
 struct Pc {
     VideoAdapter video;
     KeyboardBuffer keyboard;
@@ -44,6 +51,7 @@ struct Pc {
     // Bits a second at which shown bytes are paced (10 bits a byte); 0 unpaced.
     uint32_t baud = 0;
     uint64_t pace_remainder = 0;
+    ViewStatus view;
 };
 
 // A line is open: typed keys go to it. Cheap, for every loop step.
@@ -65,6 +73,14 @@ inline void pc_pace_byte(Pc& pc) { // inline: the loops call it once a dump byte
 void pc_bell(Pc& pc);
 // A notice off the emulated screen, through the front end (standard error without one).
 void pc_notice(Pc& pc, const std::string& text);
+// The program's dump has read the end of the file named dump_name. When that is the file to
+// view, it has played to its end: the front ends say so, once.
+inline void pc_dump_ended(Pc& pc, const std::string& dump_name) {
+    ViewStatus& v = pc.view;
+    if (v.file.empty() || v.ended || dump_name != v.file) return;
+    v.ended = true;
+    pc_notice(pc, v.file + " has played to its end");
+}
 // Note work that is not visible on screen (file traffic), so the polls around it are not idle.
 inline void pc_note_activity(Pc& pc) {
     ++pc.activity;

@@ -3,6 +3,7 @@
 // receive a byte, read the status. Behind it sits a host line (pc/line.h); the port is
 // serviced at the keyboard polls and at the front end's waits, never waiting itself.
 #include "pc/line.h"
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,19 @@ constexpr std::size_t SERIAL_RECEIVE_LIMIT = 64 * 1024;
 constexpr std::size_t SERIAL_SEND_LIMIT = 1024 * 1024;
 constexpr std::size_t SERIAL_SEND_BOUND = SERIAL_SEND_LIMIT + 64 * 1024;
 
+// The line as the front ends show it off the emulated screen (the window's strip, the
+// terminal's hint row). Opening: no carrier yet (connecting; a modem in command mode).
+enum class LinePhase : uint8_t { None, Opening, Connected, Closed };
+struct LineStatus {
+    LinePhase phase = LinePhase::None; // None: no line was opened in this run
+    std::string address;               // the description the line was opened with
+    std::string why;                   // Closed: how it ended, in words for the user
+    bool hung_up = false;              // Closed by the user's hang-up
+    // The current call's connection, and its end (with had_call: it connected before it ended).
+    std::chrono::steady_clock::time_point connected_at{}, ended_at{};
+    bool had_call = false;
+};
+
 struct SerialPort {
     std::unique_ptr<LineBackend> line; // nullptr: no line, or it has closed
     ByteQueue received;
@@ -52,6 +66,7 @@ struct SerialPort {
     bool refused_reported = false;
     bool slow_reported = false;
     bool held_reported = false;
+    LineStatus status;
 };
 
 // 01h: queue one byte for the host. SERIAL_TIMED_OUT when there is no line, or when the
@@ -65,8 +80,16 @@ int serial_receive(Pc& pc);
 SerialStatus serial_status(const Pc& pc);
 
 // For the host entry: put a line behind the port. It is left alone until the first emulation
-// loop names its terminal, so that the far end learns the terminal in use.
-void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line);
+// loop names its terminal, so that the far end learns the terminal in use. address is the
+// description it was opened from (open_line), which the status shows and a reconnect reopens.
+void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address = {});
+// The user's hang-up: the line closes at once (what still waited for the host is counted as
+// not sent). False when no line is open.
+bool serial_hang_up(Pc& pc);
+// The user's reconnect: a line still open is hung up, and the address the line was opened with
+// is opened again, without waiting, as at the start (a serviced port connects it at once).
+// False when no line was opened in this run.
+bool serial_reconnect(Pc& pc);
 // An emulation loop started: the line hears of its terminal (telnet's terminal type and size,
 // the program's terminal, the modem's line ends) and is serviced from now on.
 void serial_set_terminal(Pc& pc, const LineTerminal& terminal);

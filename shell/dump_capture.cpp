@@ -12,6 +12,7 @@ int dump_ended(Glyphex& g) {
     }
     // The end of the file, or a read error: either way the dump is over.
     close_dump(g);
+    pc_dump_ended(g.pc, g.settings.dump_name);
     return DUMP_NONE;
 }
 

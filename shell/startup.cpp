@@ -42,8 +42,9 @@ void copy_name(char* to, const char* from) {
     to[n] = 0;
 }
 
-// A run asked for on the command line goes straight into its emulation loop, with the
-// settings it names changed for this run; F10 then leads to the menu as always.
+// A run asked for on the command line (a file to view, a saved screen, a call) goes straight
+// into its emulation loop, with the settings it names changed for this run; F10 then leads to
+// the menu as always.
 void start_as_requested(Glyphex& g) {
     const StartRequest& s = g.start;
     if (s.kind == StartRequest::Menu) return;
@@ -56,6 +57,9 @@ void start_as_requested(Glyphex& g) {
         if (s.dump_delay_ms >= 0 && s.dump_delay_ms <= UINT16_MAX)
             g.settings.dump_delay_ms = uint16_t(s.dump_delay_ms);
         toggle_dump(g, nullptr); // the file was found readable before the run began
+        if (g.run.dump_on == 1) g.pc.view.file = g.settings.dump_name; // for the front ends
+    } else if (s.kind == StartRequest::Call) {
+        g.settings.atascii_mode = s.atascii_mode == 1 ? 1 : 0;
     } else {
         g.settings.atascii_mode = 1;
         if (s.screen_name[0]) copy_name(g.settings.screen_name, s.screen_name);

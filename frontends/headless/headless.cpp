@@ -56,6 +56,17 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
             if (!awaited(pc, cmd)) return; // the loop takes what came and polls again
             ++next_;
             break;
+        case ScriptCommand::HangUp:
+        case ScriptCommand::Reconnect: {
+            ++next_;
+            bool done =
+                cmd.kind == ScriptCommand::HangUp ? serial_hang_up(pc) : serial_reconnect(pc);
+            if (!done)
+                std::fprintf(stderr, "glyphex: script line %d: %s\n", cmd.line,
+                             cmd.kind == ScriptCommand::HangUp ? "no line is open to hang up"
+                                                               : "no line to reconnect");
+            break;
+        }
         case ScriptCommand::Snapshot: {
             std::string error;
             if (!write_snapshot(pc, cmd.snapshot, cmd.file, error)) {

@@ -153,6 +153,10 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             else
                 return fail(error, number, "unknown snapshot kind '" + kind + "'");
             if (cmd.file.empty()) return fail(error, number, "snapshot needs a file name");
+        } else if (word == "hangup" || word == "reconnect") {
+            // The front end's keys of the line: hang up, reconnect.
+            if (!rest.empty()) return fail(error, number, word + " takes nothing after it");
+            cmd.kind = word == "hangup" ? ScriptCommand::HangUp : ScriptCommand::Reconnect;
         } else if (word == "exit") {
             cmd.kind = ScriptCommand::Exit;
         } else {

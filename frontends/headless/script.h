@@ -1,6 +1,6 @@
 #pragma once
-// Headless scripts: one command a line (key, type, line, paste, idle, await, snapshot, exit); blank
-// lines and lines starting with # are skipped.
+// Headless scripts: one command a line (key, type, line, paste, idle, await, hangup, reconnect,
+// snapshot, exit); blank lines and lines starting with # are skipped.
 #include "frontends/common/pc_keys.h"
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 enum class SnapshotKind { Text, Vram, Png, Info };
 
 struct ScriptCommand {
-    enum Kind { Keys, Paste, Idle, Await, Snapshot, Exit } kind = Keys;
+    enum Kind { Keys, Paste, Idle, Await, HangUp, Reconnect, Snapshot, Exit } kind = Keys;
     int line = 0;            // line number in the script, from 1
     std::vector<PcKey> keys; // typed keys
     std::string text;        // the text of a paste

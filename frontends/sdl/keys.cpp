@@ -131,6 +131,13 @@ KeyPress translate_key(const SDL_Keysym& k, const char* next_text) {
         out.takes_text = true;
         return out;
     }
+    // F12, which the PC keyboard BIOS does not report either, hangs the line up; Shift-F12
+    // reconnects it.
+    if (sym == SDLK_F12 && !ctrl && !alt) {
+        out.command = shift ? WindowCommand::Reconnect : WindowCommand::HangUp;
+        out.takes_text = true;
+        return out;
+    }
     if (sym == SDLK_PRINTSCREEN && !ctrl && !alt) {
         out.command = WindowCommand::PrintScreen;
         return out;

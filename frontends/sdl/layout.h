@@ -5,6 +5,9 @@
 // all. That area is scaled by the largest whole factor that fits the window and centred; the
 // rest of the window is black. In fit mode, and in a window smaller than one unit, it is the
 // largest area of that shape that fits, scaled by a fraction.
+//
+// While a line is open (or a file to view plays) a status strip of STRIP_UNITS_H units runs
+// under the border, as wide as it, and is scaled with it: the area is then 704x552 units.
 
 struct LayoutRect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -14,19 +17,27 @@ constexpr int FRAME_UNITS_W = 704;
 constexpr int FRAME_UNITS_H = 528;
 constexpr int PICTURE_UNITS_W = 640;
 constexpr int PICTURE_UNITS_H = 480;
+// The strip: one row of the PC font's 8x8 characters drawn as the picture draws the 80-column
+// text (8 units wide, 2.4 units a line), a line's height of margin above and below: 10 lines of
+// 2.4 units. 704 units hold 88 characters.
+constexpr int STRIP_UNITS_H = 24;
+constexpr int STRIP_LINES = 10;
+constexpr int STRIP_COLUMNS = FRAME_UNITS_W / 8;
 
 struct WindowLayout {
     int factor = 0;     // whole scale factor, 0 in fit mode or when the window is smaller
     LayoutRect frame;   // border and picture
     LayoutRect picture; // the picture inside the border
+    LayoutRect strip;   // the status strip under the frame; empty without one
 };
 
-WindowLayout layout_for_window(int window_w, int window_h, bool fit = false);
+// strip_units: the strip's height in units, 0 without a strip.
+WindowLayout layout_for_window(int window_w, int window_h, bool fit = false, int strip_units = 0);
 
 // The window size for a whole factor.
 inline int frame_width(int factor) {
     return FRAME_UNITS_W * factor;
 }
-inline int frame_height(int factor) {
-    return FRAME_UNITS_H * factor;
+inline int frame_height(int factor, int strip_units = 0) {
+    return (FRAME_UNITS_H + strip_units) * factor;
 }

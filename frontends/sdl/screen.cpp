@@ -15,17 +15,19 @@ WindowScreen::~WindowScreen() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-bool WindowScreen::open(const char* title, std::string& why) {
+bool WindowScreen::open(const char* title, std::string& why, bool with_strip) {
+    strip_units_ = with_strip ? STRIP_UNITS_H : 0;
+    const int strip = strip_units_;
     int factor = 1;
     SDL_Rect usable;
     bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     if (known) {
-        while (frame_width(factor + 1) <= usable.w && frame_height(factor + 1) <= usable.h)
+        while (frame_width(factor + 1) <= usable.w && frame_height(factor + 1, strip) <= usable.h)
             ++factor;
     }
-    window_ =
-        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frame_width(factor),
-                         frame_height(factor), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               frame_width(factor), frame_height(factor, strip),
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         why = SDL_GetError();
         return false;
@@ -37,14 +39,14 @@ bool WindowScreen::open(const char* title, std::string& why) {
         SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
         int shrunk = factor;
         while (shrunk > 1 && (frame_width(shrunk) + left + right > usable.w ||
-                              frame_height(shrunk) + top + bottom > usable.h))
+                              frame_height(shrunk, strip) + top + bottom > usable.h))
             --shrunk;
         if (shrunk != factor) {
-            SDL_SetWindowSize(window_, frame_width(shrunk), frame_height(shrunk));
+            SDL_SetWindowSize(window_, frame_width(shrunk), frame_height(shrunk, strip));
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
     }
-    SDL_SetWindowMinimumSize(window_, FRAME_UNITS_W / 2, FRAME_UNITS_H / 2);
+    SDL_SetWindowMinimumSize(window_, FRAME_UNITS_W / 2, (FRAME_UNITS_H + strip) / 2);
     if (!SDL_GetWindowSurface(window_)) {
         why = SDL_GetError();
         SDL_DestroyWindow(window_);
@@ -88,9 +90,14 @@ void WindowScreen::fill(SDL_Surface* s, const LayoutRect& r, uint32_t rgb) {
     SDL_FillRect(s, &rect, map(s, rgb));
 }
 
-void WindowScreen::draw_picture(SDL_Surface* s, const WindowLayout& l, const Picture& p, int col0,
+void WindowScreen::set_strip(const Picture& strip) {
+    if (strip_units_ == 0) return;
+    strip_ = strip;
+    strip_changed_ = true;
+}
+
+void WindowScreen::draw_picture(SDL_Surface* s, const LayoutRect& a, const Picture& p, int col0,
                                 int col1, int line0, int line1) {
-    const LayoutRect& a = l.picture;
     int bpp = s->format->BytesPerPixel;
     int x0 = edge(a.x, a.w, col0, p.width), x1 = edge(a.x, a.w, col1, p.width);
     int y0 = edge(a.y, a.h, line0, p.height), y1 = edge(a.y, a.h, line1, p.height);
@@ -138,17 +145,17 @@ bool WindowScreen::show(const Picture& picture, uint32_t border) {
     if (s != surface_ || s->w != surface_w_ || s->h != surface_h_ ||
         picture.width != shown_.width || picture.height != shown_.height)
         full_redraw_ = true;
-    WindowLayout l = layout_for_window(s->w, s->h, fit_);
+    WindowLayout l = layout_for_window(s->w, s->h, fit_, strip_units_);
     const LayoutRect& f = l.frame;
     const LayoutRect& a = l.picture;
-    SDL_Rect rects[5];
+    SDL_Rect rects[6];
     int count = 0;
     bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
 
     if (full_redraw_) {
         SDL_FillRect(s, nullptr, map(s, 0));
         fill(s, f, border);
-        draw_picture(s, l, picture, 0, picture.width, 0, picture.height);
+        draw_picture(s, a, picture, 0, picture.width, 0, picture.height);
     } else {
         if (border != shown_border_) {
             // The four bands of the border around the picture.
@@ -178,12 +185,18 @@ bool WindowScreen::show(const Picture& picture, uint32_t border) {
             right = std::max(right, x);
         }
         if (bottom >= 0) {
-            draw_picture(s, l, picture, left, right + 1, top, bottom + 1);
+            draw_picture(s, a, picture, left, right + 1, top, bottom + 1);
             int x0 = edge(a.x, a.w, left, w), x1 = edge(a.x, a.w, right + 1, w);
             int y0 = edge(a.y, a.h, top, h), y1 = edge(a.y, a.h, bottom + 1, h);
             rects[count++] = {x0, y0, x1 - x0, y1 - y0};
         }
     }
+    const LayoutRect& st = l.strip;
+    if (st.w > 0 && st.h > 0 && strip_.width > 0 && (full_redraw_ || strip_changed_)) {
+        draw_picture(s, st, strip_, 0, strip_.width, 0, strip_.height);
+        if (!full_redraw_) rects[count++] = {st.x, st.y, st.w, st.h};
+    }
+    strip_changed_ = false;
     if (locked) SDL_UnlockSurface(s);
 
     bool drawn = full_redraw_ || count > 0;

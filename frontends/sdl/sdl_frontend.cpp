@@ -1,4 +1,6 @@
 #include "frontends/sdl/sdl_frontend.h"
+#include "fonts/fonts.h"
+#include "frontends/common/status_strip.h"
 #include "frontends/frontends.h"
 #include "frontends/sdl/keys.h"
 #include "frontends/sdl/pty_child.h"
@@ -35,6 +37,44 @@ constexpr uint32_t FIRST_SCREENSHOT = 1, LAST_SCREENSHOT = 9999;
 // With a line open, an idle window waits on the line in slices this long, looking at its
 // events between them (SDL cannot wait on a descriptor of ours).
 constexpr int LINE_SLICE_MS = 10;
+
+// The strip's colours: its ground, and the text of each tone.
+constexpr uint32_t STRIP_GROUND = 0x000000;
+uint32_t strip_rgb(StripTone tone) {
+    switch (tone) {
+    case StripTone::Good:
+        return 0x55FF55;
+    case StripTone::Busy:
+        return 0xFFFF55;
+    case StripTone::Bad:
+        return 0xFF5555;
+    case StripTone::Key:
+        return 0x55FFFF;
+    case StripTone::Plain:
+        break;
+    }
+    return 0xAAAAAA;
+}
+
+// The strip's characters in the PC's 8x8 font, a line of margin above and below.
+void draw_strip(const std::vector<StripPart>& parts, Picture& out) {
+    out.width = STRIP_COLUMNS * 8;
+    out.height = STRIP_LINES;
+    out.pixels.assign(std::size_t(out.width) * out.height, STRIP_GROUND);
+    int column = 0;
+    for (const StripPart& part : parts) {
+        uint32_t rgb = strip_rgb(part.tone);
+        for (char c : part.text) {
+            if (column >= STRIP_COLUMNS) return;
+            const uint8_t* glyph = &pc_font_8x8[std::size_t(uint8_t(c)) * 8];
+            for (int row = 0; row < 8; ++row)
+                for (int bit = 0; bit < 8; ++bit)
+                    if (glyph[row] & (0x80 >> bit))
+                        out.pixels[std::size_t(row + 1) * out.width + column * 8 + bit] = rgb;
+            ++column;
+        }
+    }
+}
 
 bool same_phase(BlinkPhase a, BlinkPhase b) {
     return a.characters_on == b.characters_on && a.cursor_on == b.cursor_on;
@@ -77,7 +117,8 @@ bool SdlFrontend::open(const FrontendOptions& options, std::string& why) {
         why = "no display (SDL found only its \"" + std::string(driver) + "\" video driver)";
         return false;
     }
-    if (!screen_.open(TITLE, why)) return false;
+    with_strip_ = options.status_strip;
+    if (!screen_.open(TITLE, why, with_strip_)) return false;
     screen_.set_fit(options.fit);
     colors_ = options.colors;
     int rate = screen_.refresh_rate();
@@ -96,7 +137,7 @@ double SdlFrontend::now() const {
 }
 
 bool SdlFrontend::picture_pending(const Pc& pc, double t) const {
-    if (window_changed_ || pc.video.generation != shown_generation_) return true;
+    if (window_changed_ || strip_pending_ || pc.video.generation != shown_generation_) return true;
     if ((t < flash_until_) != shown_flash_) return true;
     return mode_is_text(pc.video.mode) && !same_phase(blink_phase_at(t), shown_phase_);
 }
@@ -122,6 +163,7 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
     shown_phase_ = phase;
     shown_flash_ = flash;
     window_changed_ = false;
+    strip_pending_ = false;
     next_frame_ = t + frame_seconds_;
     next_busy_frame_ = t + std::max(frame_seconds_, cost / DRAW_SHARE);
     speaker_.rest();
@@ -136,6 +178,7 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         title_until_ = 0;
         screen_.set_title(TITLE);
     }
+    update_strip(pc);
     present(pc, t, !may_wait);
     if (!may_wait) return;
     double deadline = std::min(next_deadline(pc, t), until);
@@ -154,7 +197,36 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         while (SDL_PollEvent(&event)) handle(pc, event);
     }
     paste_.feed(pc);
+    update_strip(pc);
     present(pc, now(), false);
+}
+
+void SdlFrontend::update_strip(const Pc& pc) {
+    if (!with_strip_ || !strip_shown(pc)) return;
+    std::vector<StripPart> parts =
+        status_strip(pc, std::chrono::steady_clock::now(), window_strip_keys(), STRIP_COLUMNS - 1);
+    // Each part's characters and their tone: the strip is drawn again only when one changed.
+    std::string text, tones;
+    for (const StripPart& p : parts) {
+        text += p.text;
+        tones.append(p.text.size(), char(p.tone));
+    }
+    if (text == strip_text_ && tones == strip_tones_) return;
+    strip_text_ = std::move(text);
+    strip_tones_ = std::move(tones);
+    // One column of margin on the left, as a line's on the top.
+    parts.insert(parts.begin(), StripPart{" "});
+    draw_strip(parts, strip_);
+    screen_.set_strip(strip_);
+    strip_pending_ = true;
+}
+
+void SdlFrontend::line_key(Pc& pc, bool reconnect) {
+    if (!pc.serial.opened) return; // no line in this run: the keys are nothing
+    if (reconnect)
+        serial_reconnect(pc);
+    else if (!serial_hang_up(pc))
+        notice(pc, "line: not connected (Shift-F12 reconnects)");
 }
 
 void SdlFrontend::poll(Pc& pc, bool idle) {
@@ -268,6 +340,10 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
         return;
     case WindowCommand::Paste:
         if (!e.repeat) paste(pc);
+        return;
+    case WindowCommand::HangUp:
+    case WindowCommand::Reconnect:
+        if (!e.repeat) line_key(pc, press.command == WindowCommand::Reconnect);
         return;
     case WindowCommand::None:
         break;

@@ -46,6 +46,10 @@ class SdlFrontend : public Frontend {
     void type(Pc& pc, PcKey key);
     void paste(Pc& pc);
     void print_screen(Pc& pc);
+    // The line keys: hang up, reconnect.
+    void line_key(Pc& pc, bool reconnect);
+    // The status strip follows the line (or the file to view) and the clock.
+    void update_strip(const Pc& pc);
     // Show the picture if it differs from what the window shows and a frame is due. A busy
     // program's frames are spaced so that drawing takes a small share of its time.
     void present(Pc& pc, double t, bool busy);
@@ -73,6 +77,11 @@ class SdlFrontend : public Frontend {
     double flash_until_ = 0;
 
     Paste paste_;
+    bool with_strip_ = false;
+    std::string strip_text_; // what the strip shows, and its tones
+    std::string strip_tones_;
+    Picture strip_;
+    bool strip_pending_ = false;
     double title_until_ = 0; // a notice shows in the title until then
     int alt_number_ = -1;    // a byte being typed with Alt and the keypad
     PtyChild* child_ = nullptr;

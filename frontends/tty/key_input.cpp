@@ -264,6 +264,7 @@ void KeyInput::deliver(std::optional<PcKey> key) {
 //   1..9, 0        F1..F10          ! @ # $ % ^ & * ( )   Shift-F1..Shift-F10
 //   s, c, a + 1..0 Shift-, Ctrl-, Alt-F1..F10 (c also with an arrow, Home, End, PgUp, PgDn)
 //   m + key        the key with Alt  b  Ctrl-Break   t  Shift-Tab   Ctrl-\  Ctrl-\ itself
+//   h              hang the line up  r  reconnect it
 // Anything else rings the bell and is dropped.
 bool KeyInput::prefixed(const void* p) {
     const TermKeyKey& k = *static_cast<const TermKeyKey*>(p);
@@ -297,6 +298,10 @@ bool KeyInput::prefixed(const void* p) {
             deliver(pc_named_key(PcNamedKey::Break, MOD_CTRL));
         } else if (is_char && (c == 't' || c == 'T')) {
             deliver(pc_named_key(PcNamedKey::Tab, MOD_SHIFT));
+        } else if (is_char && (c == 'h' || c == 'H')) {
+            keys.emplace_back(LineCommand::HangUp);
+        } else if (is_char && (c == 'r' || c == 'R')) {
+            keys.emplace_back(LineCommand::Reconnect);
         } else {
             ++bells;
         }
@@ -361,8 +366,11 @@ void KeyInput::translate(const void* p) {
             deliver(pc_named_key(function_key(n), mods));
         } else if (fkeys_from_11_are_shifted_ && n >= 11 && n <= 20) {
             deliver(pc_named_key(function_key(n - 10), mods | MOD_SHIFT));
+        } else if (n == 12 && (mods & ~MOD_SHIFT) == 0) {
+            // F12, which the PC keyboard BIOS does not report, hangs the line up; Shift-F12
+            // reconnects it. F11 is nothing.
+            keys.emplace_back(mods ? LineCommand::Reconnect : LineCommand::HangUp);
         }
-        // F11 and F12 are keys the PC keyboard BIOS does not report.
         return;
     }
     default:

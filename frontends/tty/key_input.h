@@ -13,14 +13,19 @@ struct TermKey;
 // How long to wait after an Esc before it counts as Esc alone rather than the start of a key.
 constexpr int ESC_WAIT_MS = 50;
 
-// A key typed, or a piece of pasted text (typed later as the screen then showing has its
-// characters).
+// The terminal's own keys of the line, which the PC never receives.
+enum class LineCommand { None, HangUp, Reconnect };
+
+// A key typed, a piece of pasted text (typed later as the screen then showing has its
+// characters), or a line command.
 struct InputKey {
     InputKey(PcKey k) : key(k) {}
     explicit InputKey(std::string pasted_text) : pasted(true), text(std::move(pasted_text)) {}
+    explicit InputKey(LineCommand c) : command(c) {}
     PcKey key{};
     bool pasted = false;
     std::string text; // UTF-8, when pasted
+    LineCommand command = LineCommand::None;
 };
 
 class KeyInput {

@@ -1,5 +1,6 @@
 // The terminal front end: shows the CGA in the terminal GLYPHEX runs in and takes its keys.
 #include "frontends/common/paste.h"
+#include "frontends/common/status_strip.h"
 #include "frontends/frontends.h"
 #include "frontends/tty/host_terminal.h"
 #include "frontends/tty/key_input.h"
@@ -62,6 +63,9 @@ constexpr const char* LOOP_KEYS_HINT =
     "Ctrl-\\ 0: F10 (menu)   Ctrl-\\ m x: Alt-x   Ctrl-\\ s 1: Shift-F1   glyphex --help";
 // While a paste is being typed (and until its end is certain), keys typed stop it.
 constexpr const char* PASTE_HINT = "Typing a paste: a key typed stops it";
+// A notice keeps the title of a terminal without a hint row this long before the status strip
+// takes it back.
+constexpr int64_t NOTICE_NS = 5000 * MS;
 
 class TtyFrontend : public Frontend {
   public:
@@ -151,6 +155,7 @@ class TtyFrontend : public Frontend {
     void pump(Pc& pc, int timeout_ms) { pump_ns(pc, timeout_ms < 0 ? -1 : timeout_ms * MS); }
     void pump_ns(Pc& pc, int64_t timeout);
     void to_keyboard(Pc& pc);
+    void line_command(Pc& pc, LineCommand command);
     // Show the picture if it changed. A busy program skips the picture while the terminal has
     // not yet taken the previous one (a slow link, a loaded machine) rather than wait for it.
     void refresh(Pc& pc, int64_t now, bool busy = false);
@@ -165,20 +170,57 @@ class TtyFrontend : public Frontend {
         std::string hint = hint_pasting_ ? PASTE_HINT : hint_loop_ ? LOOP_KEYS_HINT : KEYS_HINT;
         if (int(hint.size()) >= size_.columns)
             hint.resize(std::size_t(std::max(size_.columns - 1, 0)));
-        painter_.set_hint(size_.rows > TTY_ROWS ? hint : "");
+        // The status strip takes the row itself (written apart from the picture, as its clock
+        // runs): the painter leaves the row to it.
+        painter_.set_hint(size_.rows > TTY_ROWS && strip_.empty() ? hint : "");
+        strip_shown_.clear();
     }
-    // The hint row follows what the keys now go to: a paste, a loop's text, a menu.
+    // The hint row follows what the keys now go to: a paste, a loop's text, a menu; with a line
+    // (or a file to view) the status strip stands there instead, but for a paste's hint.
     void show_keys_state(const Pc& pc) {
         bool pasting = paste_.active() || keys_.pasting();
         bool loop = pc.keyboard.use == KeyboardUse::Text;
-        if (pasting == hint_pasting_ && loop == hint_loop_) return;
-        if (loop != hint_loop_ && size_.rows <= TTY_ROWS && host_terminal_taken())
-            host_terminal_set_title(std::string("GLYPHEX   ") +
-                                    (loop ? LOOP_KEYS_HINT : KEYS_HINT));
+        std::string strip;
+        if (!pasting && strip_shown(pc))
+            strip =
+                strip_text(status_strip(pc, std::chrono::steady_clock::now(), terminal_strip_keys(),
+                                        std::size_t(std::max(size_.columns - 1, 0))));
+        if (pasting == hint_pasting_ && loop == hint_loop_ && strip == strip_) return;
+        bool was_strip = !strip_.empty();
+        if (size_.rows <= TTY_ROWS && host_terminal_taken()) {
+            if (!strip.empty()) {
+                if (now_ns() >= title_held_until_) host_terminal_set_title("GLYPHEX   " + strip);
+            } else if (loop != hint_loop_ || was_strip) {
+                host_terminal_set_title(std::string("GLYPHEX   ") +
+                                        (loop ? LOOP_KEYS_HINT : KEYS_HINT));
+            }
+        }
+        bool hint_changed =
+            pasting != hint_pasting_ || loop != hint_loop_ || was_strip != !strip.empty();
         hint_pasting_ = pasting;
         hint_loop_ = loop;
-        show_hint();
-        painted_ = false;
+        strip_ = std::move(strip);
+        if (hint_changed) {
+            show_hint();
+            painted_ = false;
+        }
+    }
+    // The strip's row below the picture, written when it is not what the terminal shows: saved
+    // cursor and colours around it, so that the painter's picture of the terminal stays true.
+    void paint_strip(std::string& out) {
+        if (strip_.empty() || size_.rows <= TTY_ROWS || strip_ == strip_shown_) return;
+        out += "\x1b"
+               "7\x1b[?25l\x1b[" +
+               std::to_string(TTY_ROWS + 1) + ";1H\x1b[0m" + strip_ +
+               "\x1b[K\x1b"
+               "8";
+        if (picture_.cursor_visible) out += "\x1b[?25h";
+        strip_shown_ = strip_;
+    }
+    // The painter draws everything afresh at its next paint, the strip's row blank.
+    void invalidate() {
+        painter_.invalidate();
+        strip_shown_.clear();
     }
     // A signal asked the program to end: it ends as its own exit does, files closed.
     static void end_if_asked() {
@@ -205,6 +247,9 @@ class TtyFrontend : public Frontend {
     bool on_main_screen_ = false;
     bool hint_pasting_ = false;
     bool hint_loop_ = false;
+    std::string strip_;       // the status strip now, empty when none is shown
+    std::string strip_shown_; // the strip the terminal's row shows
+    int64_t title_held_until_ = 0;
 };
 
 void TtyFrontend::to_keyboard(Pc& pc) {
@@ -218,10 +263,14 @@ void TtyFrontend::to_keyboard(Pc& pc) {
             on_main_screen_ = false;
             host_terminal_write("\r\x1b[K"); // the hint goes; the command's output stays
             host_terminal_retake();
-            painter_.invalidate();
+            invalidate();
             painted_ = false;
         }
         keys_.keys.pop_front();
+        if (k.command != LineCommand::None) {
+            line_command(pc, k.command);
+            continue;
+        }
         if (k.pasted) {
             std::string pasted = k.text;
             while (!keys_.keys.empty() && keys_.keys.front().pasted) {
@@ -237,6 +286,17 @@ void TtyFrontend::to_keyboard(Pc& pc) {
     show_keys_state(pc);
 }
 
+void TtyFrontend::line_command(Pc& pc, LineCommand command) {
+    if (!pc.serial.opened) {
+        ++keys_.bells; // no line in this run
+        return;
+    }
+    if (command == LineCommand::Reconnect)
+        serial_reconnect(pc);
+    else if (!serial_hang_up(pc))
+        notice(pc, "line: not connected (Ctrl-\\ r reconnects)");
+}
+
 void TtyFrontend::notice(Pc& pc, const std::string& text) {
     struct stat out {
     }, err{};
@@ -247,6 +307,7 @@ void TtyFrontend::notice(Pc& pc, const std::string& text) {
         return;
     }
     host_terminal_set_title("GLYPHEX: " + text);
+    title_held_until_ = now_ns() + NOTICE_NS;
 }
 
 void TtyFrontend::end_if_input_ended(Pc& pc) {
@@ -267,6 +328,13 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
     LineWait line = serial_wait(pc);
     if (line.turn_ms >= 0 && (timeout < 0 || timeout > line.turn_ms * MS))
         timeout = line.turn_ms * MS;
+    // The strip's clock turns at each whole second online.
+    if (strip_clock_runs(pc)) {
+        int64_t online = (std::chrono::steady_clock::now() - pc.serial.status.connected_at) /
+                         std::chrono::nanoseconds(1);
+        int64_t next = 1000 * MS - online % (1000 * MS) + MS;
+        if (timeout < 0 || timeout > next) timeout = next;
+    }
     // The output kept back goes as soon as the terminal takes it.
     bool kept_back = host_terminal_flush() > 0;
     pollfd fds[4] = {{input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0},
@@ -293,7 +361,7 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
     }
     if (n > 0 && (fds[1].revents & POLLIN) && host_terminal_take_redraw()) {
         resized();
-        painter_.invalidate();
+        invalidate();
         painted_ = false;
         too_small_shown_ = false;
     }
@@ -310,7 +378,7 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
     if (size_.columns < TTY_COLUMNS || size_.rows < TTY_ROWS) {
         if (too_small_shown_) return;
         too_small_shown_ = true;
-        painter_.invalidate();
+        invalidate();
         painted_ = false;
         host_terminal_write("\x1b[0m\x1b[H\x1b[2J\x1b[?25lGLYPHEX needs a terminal of at least 80 "
                             "columns and 25 rows.\r\nThis one has " +
@@ -318,13 +386,15 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
                             std::to_string(size_.rows) + " rows: please make it larger.");
         return;
     }
-    if (painted_ && pc.video.generation == painted_generation_) return;
-    reader_.read(pc.video, picture_);
-    painter_.paint(picture_, out_);
+    if (!painted_ || pc.video.generation != painted_generation_) {
+        reader_.read(pc.video, picture_);
+        painter_.paint(picture_, out_);
+        painted_ = true;
+        painted_generation_ = pc.video.generation;
+    }
+    paint_strip(out_);
     if (!out_.empty()) host_terminal_write(out_);
     out_.clear();
-    painted_ = true;
-    painted_generation_ = pc.video.generation;
 }
 
 int TtyFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
@@ -360,7 +430,7 @@ int TtyFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
         if (WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus) == 127 ? -1 : WEXITSTATUS(wstatus);
     }
     pc_note_activity(pc);
-    painter_.invalidate();
+    invalidate();
     painted_ = false;
     resized();
     if (argv.size() > 1 && pid > 0) {
