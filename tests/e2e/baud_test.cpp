@@ -27,9 +27,9 @@ TEST(Baud, LineBytesArePacedToo) {
     E2eRun r;
     r.result = run_glyphex_script(
         r.dir,
-        "key F10\nsnapshot info before.txt\nawait 300\n"
+        "snapshot info before.txt\nawait 300\n"
         "snapshot info after.txt\nkey F10\nkey Alt-F10\n",
-        {"--baud", "300", "--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
+        {"--baud", "300", "--ascii", "--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     long before = std::stol(info_of(r.file("before.txt"))["clock_ms"]);
     long after = std::stol(info_of(r.file("after.txt"))["clock_ms"]);

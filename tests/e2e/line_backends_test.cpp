@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 namespace {
-// The keys that take a fresh GLYPHEX from the main menu into the ASCII (VT100) loop.
-const char* ENTER_VT100 = "key F10\n";
+// A call starts in its loop; --ascii makes it the ASCII (VT100) loop.
+const char* VT100 = "--ascii";
 const char* LEAVE = "key F10\nkey Alt-F10\n";
 
 std::vector<std::string> text_rows(const std::string& text) {
@@ -38,9 +38,9 @@ TEST(LineRaw, VtScreenShowsTheHostAndAnswersItsRequestsThroughTheLine) {
     E2eRun r;
     r.result =
         run_glyphex_script(r.dir,
-                           std::string(ENTER_VT100) + "await " + std::to_string(screen.size()) +
+                           "await " + std::to_string(screen.size()) +
                                "\nkey Up\ntype ab\nsnapshot text s.txt\n" + LEAVE,
-                           {"--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
+                           {VT100, "--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     const std::string replies = "\x1b[?1;0c\x1b[3;13R";
     ASSERT_TRUE(bbs.wait_received(replies.size() + 5));
@@ -54,8 +54,8 @@ TEST(LineRaw, LocalEchoShowsTypedKeysToo) {
     TestBbs bbs({false, "", -1, false});
     E2eRun r;
     r.result = run_glyphex_script(
-        r.dir, std::string(ENTER_VT100) + "type hi\nsnapshot text s.txt\n" + LEAVE,
-        {"--line", "raw://127.0.0.1:" + std::to_string(bbs.port()), "--line-echo"});
+        r.dir, std::string("type hi\nsnapshot text s.txt\n") + LEAVE,
+        {VT100, "--line", "raw://127.0.0.1:" + std::to_string(bbs.port()), "--line-echo"});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     ASSERT_TRUE(bbs.wait_received(2));
     EXPECT_EQ(bbs.received(), "hi");
@@ -66,11 +66,11 @@ TEST(LineExec, AProgramOnAPseudoTerminalTalksAndItsEndIsReported) {
     E2eRun r;
     // The program sees a raw terminal of the VT100 screen's size; it reads three bytes.
     r.result = run_glyphex_script(
-        r.dir,
-        std::string(ENTER_VT100) + "type abc\nawait close\ntype q\nsnapshot text s.txt\n" + LEAVE,
-        {"--line", "exec:printf '%s\\r\\n' \"$(stty size)\"; printf 'ready['$TERM']\\r\\n'; "
-                   "head -c 3 | tr a-z A-Z; "
-                   "printf '\\r\\nbye'; exit 3"});
+        r.dir, std::string("type abc\nawait close\ntype q\nsnapshot text s.txt\n") + LEAVE,
+        {VT100, "--line",
+         "exec:printf '%s\\r\\n' \"$(stty size)\"; printf 'ready['$TERM']\\r\\n'; "
+         "head -c 3 | tr a-z A-Z; "
+         "printf '\\r\\nbye'; exit 3"});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     auto rows = text_rows(r.file("s.txt"));
     ASSERT_GE(rows.size(), 4u);
@@ -110,11 +110,11 @@ TEST(LineSerial, ADeviceIsSetUpAndCarriesBytesBothWaysUntilItGoesAway) {
         close(master);
     });
     E2eRun r;
-    r.result = run_glyphex_script(
-        r.dir,
-        std::string(ENTER_ATASCII) + "type a\nawait " + std::to_string(screen.size()) +
-            "\ntype b\nawait close\ntype c\nsnapshot vram s.vram\n" + LEAVE,
-        {"--line", std::string("serial:") + name + ",9600"});
+    r.result =
+        run_glyphex_script(r.dir,
+                           "type a\nawait " + std::to_string(screen.size()) +
+                               "\ntype b\nawait close\ntype c\nsnapshot vram s.vram\n" + LEAVE,
+                           {"--line", std::string("serial:") + name + ",9600"});
     far.join();
     close(slave);
     ASSERT_EQ(r.result.status, 0) << r.result.err;
@@ -162,7 +162,7 @@ TEST(LineModem, DialsConnectsEscapesAndHangsUp) {
     auto result = [](const std::string& text) { return "\r\n" + text + "\r\n"; };
     // What the line delivers, step by step: the modem echoes commands in command mode.
     std::string expected;
-    std::string script = ENTER_VT100;
+    std::string script;
     auto step = [&](const std::string& keys, const std::string& delivered) {
         expected += delivered;
         script += keys + "await " + std::to_string(expected.size()) + "\n";
@@ -177,7 +177,7 @@ TEST(LineModem, DialsConnectsEscapesAndHangsUp) {
     step("line ATDT\n", "ATDT\r" + result("ERROR"));
     script += std::string("snapshot text s.txt\n") + LEAVE;
     E2eRun r;
-    r.result = run_glyphex_script(r.dir, script, {"--line", "modem"});
+    r.result = run_glyphex_script(r.dir, script, {VT100, "--line", "modem"});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     auto info = text_rows(r.file("i.txt"));
     ASSERT_GE(info.size(), 4u);
@@ -219,11 +219,10 @@ TEST(LineModem, ACommandLongerThanTheBufferGetsErrorAndDialsNothing) {
         // Refused, the modem stays in command mode and answers the next command.
         std::string expected =
             command + "\r" + (c.dials ? "\r\nCONNECT\r\nWELCOME\r\n" : "\r\nERROR\r\n" + ati);
-        std::string script = std::string(ENTER_VT100) + "line " + command + "\n" +
-                             (c.dials ? "" : "line ATI\n") + "await " +
+        std::string script = "line " + command + "\n" + (c.dials ? "" : "line ATI\n") + "await " +
                              std::to_string(expected.size()) + "\nsnapshot text s.txt\n" + LEAVE;
         E2eRun r;
-        r.result = run_glyphex_script(r.dir, script, {"--line", "modem"});
+        r.result = run_glyphex_script(r.dir, script, {VT100, "--line", "modem"});
         ASSERT_EQ(r.result.status, 0) << command.size() << ": " << r.result.err;
         EXPECT_EQ(r.result.err.find("dialling") != std::string::npos, c.dials)
             << command.size() << ": " << r.result.err;
@@ -244,15 +243,15 @@ TEST(LineRaw, BytesTheHostNeverTookAreCountedAndMakeTheExitStatus3) {
     TestBbs::Options o{false, "", -1, false};
     o.read_held = true;
     TestBbs bbs(o);
-    std::string text, script = ENTER_VT100;
+    std::string text, script;
     for (std::size_t line = 0; text.size() < 512 * 1024; ++line) {
         std::string part(1000, char('a' + line % 26));
         text += part;
         script += "type " + part + "\n";
     }
     E2eRun r;
-    r.result = run_glyphex_script(r.dir, script + LEAVE,
-                                  {"--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
+    r.result = run_glyphex_script(
+        r.dir, script + LEAVE, {VT100, "--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
     bbs.read_on();
     ASSERT_TRUE(bbs.wait_hang_ups(1));
     EXPECT_EQ(r.result.status, 3) << r.result.err;

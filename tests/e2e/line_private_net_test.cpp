@@ -331,10 +331,10 @@ TEST(LinePrivateNet, LeavingWhileTheHostNameIsLookedUpDoesNotWaitForTheNameServi
     ASSERT_GE(writer, 0);
     PrivateNetRun net(r.dir);
     MAKE_PRIVATE_NET(net);
-    net.start(fifo, {"--line", std::string("telnet://") + SILENT_NAME});
+    net.start(fifo, {"--ascii", "--line", std::string("telnet://") + SILENT_NAME});
     ASSERT_TRUE(net.wait_question()) << "the lookup never asked the test's name server";
-    // Into the VT100 loop (the line starts there), back to the menu, and out.
-    const std::string script = "key F10\nkey F10\nkey Alt-F10\n";
+    // The call starts in the VT100 loop (the line starts there): to the menu, and out.
+    const std::string script = "key F10\nkey Alt-F10\n";
     ASSERT_EQ(write(writer, script.data(), script.size()), ssize_t(script.size()));
     close(writer);
     ChildResult result = net.wait();
@@ -354,7 +354,7 @@ TEST(LinePrivateNet, AModemDialGivenUpWhileItsNameIsLookedUpHoldsNothingUp) {
     TestBbs bbs(o, net.take_listener());
     const std::string silent = SILENT_NAME;
     // What the line delivers, step by step: the modem echoes commands in command mode.
-    std::string delivered, script = "key F10\n";
+    std::string delivered, script;
     auto step = [&](const std::string& keys, const std::string& answer) {
         delivered += answer;
         script += keys + "await " + std::to_string(delivered.size()) + "\n";
@@ -372,7 +372,7 @@ TEST(LinePrivateNet, AModemDialGivenUpWhileItsNameIsLookedUpHoldsNothingUp) {
     step("line ATDT" + silent + "\n", "ATDT" + silent + "\r");
     script += "key F10\nkey Alt-F10\n";
     write_file(r.dir.file("script.txt"), script);
-    net.start(r.dir.file("script.txt"), {"--line", "modem"});
+    net.start(r.dir.file("script.txt"), {"--ascii", "--line", "modem"});
     ChildResult result = net.wait();
     EXPECT_FALSE(net.asked_again()) << "the modem waited for the name service";
     EXPECT_EQ(result.status, 0) << result.err;
@@ -392,7 +392,7 @@ TEST(LinePrivateNet, TypingForAHostThatDoesNotReadWaitsForItAndNothingIsLost) {
     const std::size_t total =
         SERIAL_SEND_LIMIT + (net.small_buffers() ? 256 * 1024 : std::size_t(8) << 20);
     const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string text, script = "key F10\n";
+    std::string text, script;
     for (std::size_t line = 0; text.size() < total; ++line) {
         std::string part;
         for (std::size_t i = 0; i < 1000; ++i) part += alphabet[(line * 7 + i) % alphabet.size()];
@@ -402,7 +402,7 @@ TEST(LinePrivateNet, TypingForAHostThatDoesNotReadWaitsForItAndNothingIsLost) {
     script += "key F10\nkey Alt-F10\n";
     write_file(r.dir.file("script.txt"), script);
     net.start(r.dir.file("script.txt"),
-              {"--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
+              {"--ascii", "--line", "raw://127.0.0.1:" + std::to_string(bbs.port())});
     // Typing waits once the port is full; then the board reads.
     ASSERT_TRUE(net.wait_error_text("typing waits until it does"))
         << "the typing never filled the port";

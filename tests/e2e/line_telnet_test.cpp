@@ -18,6 +18,8 @@ std::string telnet_spec(const TestBbs& bbs) {
 }
 // Main menu C: the capture file and translation None, so that it holds the bytes shown.
 const char* CAPTURE_NONE = "key c\nline cap.dat\nline 0\n";
+// A call starts in the ATASCII loop: F10 to the menu for the capture, F10 back to the call.
+const std::string CAPTURE_IN_CALL = std::string("key F10\n") + CAPTURE_NONE + "key F10\n";
 } // namespace
 
 TEST(LineTelnet, AtasciiScreenShowsAsItsDumpAndKeysArriveAsAtasciiCodes) {
@@ -25,8 +27,7 @@ TEST(LineTelnet, AtasciiScreenShowsAsItsDumpAndKeysArriveAsAtasciiCodes) {
     E2eRun r;
     // Keys: H, i, an inverse b (F2 on), and Shift-Tab, which is the code 255.
     const std::string typed = "Hi" + std::string(1, char('b' | 0x80)) + "\xFF";
-    std::string script = std::string(CAPTURE_NONE) + ENTER_ATASCII + "key Alt-F6\nawait " +
-                         std::to_string(SCREEN.size()) +
+    std::string script = CAPTURE_IN_CALL + "key Alt-F6\nawait " + std::to_string(SCREEN.size()) +
                          "\nsnapshot vram line.vram\ntype Hi\nkey F2\ntype b\nkey F2\n"
                          "key Shift-Tab\nawait " +
                          std::to_string(SCREEN.size() + typed.size()) +
@@ -61,9 +62,8 @@ TEST(LineTelnet, NegotiatesBinaryAndNamesTheAtasciiTerminalAndItsSize) {
     // The board answers the first key; the telnet options went out before it.
     TestBbs bbs({true, "x", -1, false, true});
     E2eRun r;
-    r.result = run_glyphex_script(
-        r.dir, std::string(ENTER_ATASCII) + "type q\nawait 1\nkey F10\nkey Alt-F10\n",
-        {"--line", telnet_spec(bbs)});
+    r.result = run_glyphex_script(r.dir, "type q\nawait 1\nkey F10\nkey Alt-F10\n",
+                                  {"--line", telnet_spec(bbs)});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     // The program has ended: once the board has seen the line close, it has read everything.
     ASSERT_TRUE(bbs.wait_hang_ups(1));
@@ -83,11 +83,9 @@ TEST(LineTelnet, NegotiatesBinaryAndNamesTheAtasciiTerminalAndItsSize) {
 
 TEST(LineTelnet, RefusedConnectionIsReportedAndTheLoopTypesLocally) {
     E2eRun r;
-    r.result =
-        run_glyphex_script(r.dir,
-                           std::string(ENTER_ATASCII) +
-                               "await close\ntype ok\nsnapshot vram s.vram\nkey F10\nkey Alt-F10\n",
-                           {"--line", "telnet://127.0.0.1:" + std::to_string(closed_port())});
+    r.result = run_glyphex_script(
+        r.dir, "await close\ntype ok\nsnapshot vram s.vram\nkey F10\nkey Alt-F10\n",
+        {"--line", "telnet://127.0.0.1:" + std::to_string(closed_port())});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     EXPECT_NE(r.result.err.find("connection refused"), std::string::npos) << r.result.err;
     EXPECT_EQ(atascii_rows(r.file("s.vram"))[0], row_of(std::string("ok") + CURSOR));
@@ -122,7 +120,7 @@ TEST(LineTelnet, SubnegotiationsOfAnyLengthNeverReachTheScreenOrTheCapture) {
         E2eRun r;
         r.result =
             run_glyphex_script(r.dir,
-                               std::string(CAPTURE_NONE) + ENTER_ATASCII + "key Alt-F6\nawait " +
+                               CAPTURE_IN_CALL + "key Alt-F6\nawait " +
                                    std::to_string(SCREEN.size()) + "\nkey F10\nkey Alt-F10\n",
                                {"--line", telnet_spec(board)});
         ASSERT_EQ(r.result.status, 0) << c.what << ": " << r.result.err;

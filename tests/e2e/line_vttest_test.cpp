@@ -71,10 +71,10 @@ TEST(LineRealTelnetServer, VttestGetsItsAnswerAndDrawsTheCursorMovementScreen) {
 
     r.result =
         run_glyphex_script(r.dir,
-                           "key F10\nawait text Enter choice number\nsnapshot text menu.txt\n"
+                           "await text Enter choice number\nsnapshot text menu.txt\n"
                            "line 1\nawait text Push <RETURN>\nsnapshot text s.txt\n"
                            "key F10\nkey Alt-F10\n",
-                           {"--line", "telnet://127.0.0.1:" + std::to_string(port)});
+                           {"--ascii", "--line", "telnet://127.0.0.1:" + std::to_string(port)});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     EXPECT_NE(r.file("menu.txt").find("1. Test of cursor movements"), std::string::npos)
         << r.file("menu.txt");
