@@ -175,7 +175,7 @@ bool measure(const char* label, const std::string& bytes, const std::string& pat
     const double n = double(bytes.size());
     std::printf("%s, %.2f MB\n", label, n / 1e6);
     uint64_t sum_loop = 0, sum_straight = 0;
-    const paired::Side straight{"the drawing (the straight feed)",
+    const paired::Side straight{"the drawing",
                                 [&] { return feed_straight(bytes, translation, sum_straight); }};
     paired::Result own = paired::compare(
         {std::string(label) + ", processor time",

@@ -77,6 +77,17 @@ int run_measured(const TempDir& dir, const std::string& script,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The test board, which before it goes waits for a call in progress to end: its thread stops
+// cleanly only between calls (a stop that meets the end of a call is not seen again).
+struct Board : TestBbs {
+    using TestBbs::TestBbs;
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+    ~Board() {
+        if (calls() > hang_ups()) wait_hang_ups(calls());
+    }
+};
+
 std::string raw_spec(const TestBbs& bbs) {
     return "raw://127.0.0.1:" + std::to_string(bbs.port());
 }
@@ -96,7 +107,7 @@ TEST(LineBaud, HeadlessShows240BytesASecondOnTheVirtualClock) {
     const paired::Result r = rounds_of(
         {"headless, --baud 2400, bytes a second of the PC's clock", BAUD_BOUND, ROUNDS, ""},
         [&](double& rate) {
-            TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
+            Board bbs({false, std::string(bytes, 'x'), -1, false, true});
             TempDir dir;
             long peak = 0;
             std::string err;
@@ -138,7 +149,7 @@ TEST(LineBaud, WindowShows240BytesASecondInRealTime) {
     const std::size_t bytes = 1200; // 5 s
     const paired::Result r = rounds_of(
         {"window, --baud 2400, bytes a second", BAUD_BOUND, ROUNDS, ""}, [&](double& rate) {
-            TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
+            Board bbs({false, std::string(bytes, 'x'), -1, false, true});
             TempDir dir;
             WindowSession w(server, dir, {}, {"--baud", "2400", "--line", raw_spec(bbs)});
             ASSERT_TRUE(w.ok()) << w.stderr_text();
@@ -156,7 +167,7 @@ TEST(LineBaud, TerminalShows240BytesASecondInRealTime) {
     const std::size_t bytes = 1200;
     const paired::Result r = rounds_of(
         {"terminal, --baud 2400, bytes a second", BAUD_BOUND, ROUNDS, ""}, [&](double& rate) {
-            TestBbs bbs({false, std::string(bytes, 'x'), -1, false, true});
+            Board bbs({false, std::string(bytes, 'x'), -1, false, true});
             TempDir dir;
             Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " +
                    shell_quote(GLYPHEX_BINARY) + " --frontend tty --baud 2400 --line " +
@@ -186,7 +197,7 @@ paired::Result idle_share(const std::string& what, double bound,
 TEST(LineIdle, AConnectedWindowUsesUnderTwoPercentOfAProcessor) {
     XServer server;
     ASSERT_TRUE(server.ok()) << server.why();
-    TestBbs bbs({true, "hello", -1, true});
+    Board bbs({true, "hello", -1, true});
     TempDir dir;
     WindowSession w(server, dir, {},
                     {"--line", "telnet://127.0.0.1:" + std::to_string(bbs.port())});
@@ -203,7 +214,7 @@ TEST(LineIdle, AConnectedTerminalUsesUnderOnePercentOfAProcessor) {
 #ifndef GLYPHEX_HAVE_TTY
     GTEST_FAIL() << "built without the terminal front end (libtermkey)";
 #endif
-    TestBbs bbs({true, "hello", -1, true});
+    Board bbs({true, "hello", -1, true});
     TempDir dir;
     Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(GLYPHEX_BINARY) +
            " --frontend tty --line telnet://127.0.0.1:" + std::to_string(bbs.port()) +
@@ -254,7 +265,7 @@ TEST_P(LineThroughput, SixteenMibOfTelnetWithCaptureUnderSixteenMibOfMemory) {
          {3, 3},
          "MiB/s"},
         [&](double& mib_s) {
-            TestBbs bbs({true, screen, -1, false, true});
+            Board bbs({true, screen, -1, false, true});
             TempDir dir;
             long peak = 0;
             std::string err;
