@@ -119,7 +119,8 @@ bool TestBbs::wait_hang_ups(int n, int seconds) {
 }
 
 void TestBbs::serve() {
-    for (;;) {
+    // stop_ is looked at before each wait: the call's own wait may have taken the wake byte.
+    while (!stop_) {
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
         if (woken(fds[1])) return;
