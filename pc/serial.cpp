@@ -29,17 +29,50 @@ std::string bytes_text(uint64_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
-// The line is gone: what still waited for the host is counted as not sent.
-void lose_line(Pc& pc, const std::string& why) {
+void set_phase(SerialPort& s, LinePhase phase) {
+    LineStatus& st = s.status;
+    if (st.phase == phase) return;
+    auto now = std::chrono::steady_clock::now();
+    if (phase == LinePhase::Connected) {
+        st.connected_at = now;
+        st.had_call = true;
+    } else if (st.phase == LinePhase::Connected) {
+        st.ended_at = now;
+    }
+    if (phase != LinePhase::Closed) {
+        st.why.clear();
+        st.hung_up = false;
+    }
+    if (phase == LinePhase::Opening) st.had_call = false;
+    st.phase = phase;
+}
+
+// The line is taken away: what still waited for the host is counted as not sent. Returns how
+// many bytes that was.
+uint64_t drop_line(Pc& pc) {
     SerialPort& s = pc.serial;
     uint64_t lost = s.to_send.size() + s.line->give_up();
     s.not_sent += lost;
     s.line.reset();
     s.to_send.clear();
     ++pc.activity;
-    std::string text = why.empty() ? "the line has closed" : why;
+    return lost;
+}
+
+void closed(Pc& pc, const std::string& why, bool hung_up, uint64_t lost) {
+    SerialPort& s = pc.serial;
+    set_phase(s, LinePhase::Closed);
+    s.status.why = why;
+    s.status.hung_up = hung_up;
+    std::string text = why;
     if (lost > 0) text += " (" + bytes_text(lost) + " for the host were not sent)";
     report(pc, text);
+}
+
+// The line is gone by itself (the far end, an error).
+void lose_line(Pc& pc, const std::string& why) {
+    uint64_t lost = drop_line(pc);
+    closed(pc, why.empty() ? "the line has closed" : why, false, lost);
 }
 } // namespace
 
@@ -85,10 +118,44 @@ SerialStatus serial_status(const Pc& pc) {
     return st;
 }
 
-void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line) {
+void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address) {
     SerialPort& s = pc.serial;
     s.line = std::move(line);
     s.opened = s.line != nullptr;
+    s.status = LineStatus{};
+    if (!s.opened) return;
+    s.status.address = address;
+    set_phase(s, LinePhase::Opening);
+}
+
+bool serial_hang_up(Pc& pc) {
+    if (!pc.serial.line) return false;
+    uint64_t lost = drop_line(pc);
+    closed(pc, "hung up", true, lost);
+    return true;
+}
+
+bool serial_reconnect(Pc& pc) {
+    SerialPort& s = pc.serial;
+    if (!s.opened || s.status.address.empty()) return false;
+    uint64_t lost = s.line ? drop_line(pc) : 0;
+    report(pc, "reconnecting to " + s.status.address +
+                   (lost > 0 ? " (" + bytes_text(lost) + " for the host were not sent)" : ""));
+    std::string why;
+    std::unique_ptr<LineBackend> line = open_line(s.status.address, why);
+    if (!line) {
+        s.status.had_call = false;
+        closed(pc, why, false, 0);
+        return true;
+    }
+    s.line = std::move(line);
+    s.idle_turns = s.send_turns = 0;
+    s.refused_reported = s.slow_reported = s.held_reported = false;
+    set_phase(s, LinePhase::Opening);
+    // A loop already named its terminal: the new call hears of it at once.
+    if (s.started) s.line->set_terminal(s.terminal);
+    ++pc.activity;
+    return true;
 }
 
 void serial_set_terminal(Pc& pc, const LineTerminal& terminal) {
@@ -125,7 +192,18 @@ void serial_service(Pc& pc) {
     } else if (waiting == 0) {
         s.slow_reported = false;
     }
-    if (!open) lose_line(pc, why);
+    if (!open) {
+        lose_line(pc, why);
+        return;
+    }
+    // The carrier comes (a connection made, a modem's call) and goes (a modem that hangs up);
+    // each change is said once, by the back end's own notice where it gave one.
+    bool carrier = s.line->carrier();
+    if (carrier != (s.status.phase == LinePhase::Connected)) {
+        set_phase(s, carrier ? LinePhase::Connected : LinePhase::Opening);
+        if (notice.empty())
+            report(pc, carrier ? "connected (" + s.status.address + ")" : "no carrier");
+    }
 }
 
 void serial_poll_service(Pc& pc) {
