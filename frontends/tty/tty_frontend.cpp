@@ -63,8 +63,8 @@ constexpr const char* LOOP_KEYS_HINT =
     "Ctrl-\\ 0: F10 (menu)   Ctrl-\\ m x: Alt-x   Ctrl-\\ s 1: Shift-F1   glyphex --help";
 // While a paste is being typed (and until its end is certain), keys typed stop it.
 constexpr const char* PASTE_HINT = "Typing a paste: a key typed stops it";
-// A notice keeps the title of a terminal without a hint row this long before the status strip
-// takes it back.
+// A notice stays beside the status strip in the title of a terminal without a hint row this
+// long.
 constexpr int64_t NOTICE_NS = 5000 * MS;
 
 class TtyFrontend : public Frontend {
@@ -187,23 +187,29 @@ class TtyFrontend : public Frontend {
                                         std::size_t(std::max(size_.columns - 1, 0))));
         if (pasting == hint_pasting_ && loop == hint_loop_ && strip == strip_) return;
         bool was_strip = !strip_.empty();
-        if (size_.rows <= TTY_ROWS && host_terminal_taken()) {
-            if (!strip.empty()) {
-                if (now_ns() >= title_held_until_) host_terminal_set_title("GLYPHEX   " + strip);
-            } else if (loop != hint_loop_ || was_strip) {
-                host_terminal_set_title(std::string("GLYPHEX   ") +
-                                        (loop ? LOOP_KEYS_HINT : KEYS_HINT));
-            }
-        }
         bool hint_changed =
             pasting != hint_pasting_ || loop != hint_loop_ || was_strip != !strip.empty();
+        bool loop_changed = loop != hint_loop_;
         hint_pasting_ = pasting;
         hint_loop_ = loop;
         strip_ = std::move(strip);
+        if (size_.rows <= TTY_ROWS && host_terminal_taken()) {
+            if (!strip_.empty())
+                show_strip_title();
+            else if (loop_changed || was_strip)
+                host_terminal_set_title(std::string("GLYPHEX   ") +
+                                        (loop ? LOOP_KEYS_HINT : KEYS_HINT));
+        }
         if (hint_changed) {
             show_hint();
             painted_ = false;
         }
+    }
+    // A terminal without a hint row shows the strip in its title, a recent notice after it.
+    void show_strip_title() {
+        std::string title = "GLYPHEX   " + strip_;
+        if (now_ns() < title_notice_until_) title += "   " + title_notice_;
+        host_terminal_set_title(title);
     }
     // The strip's row below the picture, written when it is not what the terminal shows: saved
     // cursor and colours around it, so that the painter's picture of the terminal stays true.
@@ -247,9 +253,10 @@ class TtyFrontend : public Frontend {
     bool on_main_screen_ = false;
     bool hint_pasting_ = false;
     bool hint_loop_ = false;
-    std::string strip_;       // the status strip now, empty when none is shown
-    std::string strip_shown_; // the strip the terminal's row shows
-    int64_t title_held_until_ = 0;
+    std::string strip_;        // the status strip now, empty when none is shown
+    std::string strip_shown_;  // the strip the terminal's row shows
+    std::string title_notice_; // the last notice, shown in the title until then
+    int64_t title_notice_until_ = 0;
 };
 
 void TtyFrontend::to_keyboard(Pc& pc) {
@@ -306,8 +313,12 @@ void TtyFrontend::notice(Pc& pc, const std::string& text) {
         Frontend::notice(pc, text);
         return;
     }
-    host_terminal_set_title("GLYPHEX: " + text);
-    title_held_until_ = now_ns() + NOTICE_NS;
+    title_notice_ = text;
+    title_notice_until_ = now_ns() + NOTICE_NS;
+    if (size_.rows <= TTY_ROWS && !strip_.empty())
+        show_strip_title();
+    else
+        host_terminal_set_title("GLYPHEX: " + text);
 }
 
 void TtyFrontend::end_if_input_ended(Pc& pc) {
