@@ -137,6 +137,9 @@ TEST(SdlKeys, WindowCommandsAreNotPcKeys) {
         {SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, KMOD_LSHIFT, WindowCommand::PrintScreen},
         {SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LSHIFT, WindowCommand::Paste},
         {SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_LSHIFT, WindowCommand::Paste},
+        {SDLK_F12, SDL_SCANCODE_F12, KMOD_NONE, WindowCommand::HangUp},
+        {SDLK_F12, SDL_SCANCODE_F12, KMOD_RSHIFT, WindowCommand::Reconnect},
+        {SDLK_F12, SDL_SCANCODE_F12, KMOD_LCTRL, WindowCommand::None},
     };
     for (const Case& c : cases) {
         KeyPress p = translate_key(keysym(c.sym, c.scan, c.mod), nullptr);
@@ -207,6 +210,35 @@ TEST(SdlLayout, WholeFactorsOfTheFourByThreeAreaCentred) {
     EXPECT_LE(small.frame.w, 400);
     EXPECT_NEAR(double(small.frame.w) / small.frame.h, 4.0 / 3.0, 0.01);
     EXPECT_NEAR(double(small.picture.w) / small.picture.h, 4.0 / 3.0, 0.01);
+}
+
+TEST(SdlLayout, TheStripRunsUnderTheFrameAndScalesWithIt) {
+    struct Case {
+        int w, h;
+        bool fit;
+        LayoutRect frame, strip;
+    };
+    const Case cases[] = {
+        {704, 552, false, {0, 0, 704, 528}, {0, 528, 704, 24}},
+        {1408, 1104, false, {0, 0, 1408, 1056}, {0, 1056, 1408, 48}},
+        {1500, 1200, false, {46, 48, 1408, 1056}, {46, 1104, 1408, 48}},
+        // Fit: the area of frame and strip keeps its 704:552 shape.
+        {1000, 800, true, {0, 8, 1000, 749}, {0, 757, 1000, 35}},
+    };
+    for (const Case& c : cases) {
+        WindowLayout l = layout_for_window(c.w, c.h, c.fit, STRIP_UNITS_H);
+        EXPECT_EQ(std::tie(l.frame.x, l.frame.y, l.frame.w, l.frame.h),
+                  std::tie(c.frame.x, c.frame.y, c.frame.w, c.frame.h))
+            << c.w << "x" << c.h;
+        EXPECT_EQ(std::tie(l.strip.x, l.strip.y, l.strip.w, l.strip.h),
+                  std::tie(c.strip.x, c.strip.y, c.strip.w, c.strip.h))
+            << c.w << "x" << c.h;
+        // The picture sits in the frame as without a strip.
+        EXPECT_EQ(l.picture.y - l.frame.y, layout_for_window(l.frame.w, l.frame.h, c.fit).picture.y)
+            << c.w << "x" << c.h;
+    }
+    // Without a strip there is none.
+    EXPECT_EQ(layout_for_window(704, 552).strip.h, 0);
 }
 } // namespace
 #endif

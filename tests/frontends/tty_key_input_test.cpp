@@ -11,6 +11,7 @@ namespace {
 struct Decoded {
     std::vector<int> typed; // ch << 8 | scan
     std::string pasted;
+    std::string commands; // h for a hang-up, r for a reconnect
     bool operator==(const Decoded&) const = default;
 };
 
@@ -23,7 +24,9 @@ Decoded decode(const std::string& bytes, const char* term, bool utf8, bool byte_
     in.force();
     Decoded d;
     for (const InputKey& k : in.keys) {
-        if (k.pasted)
+        if (k.command != LineCommand::None)
+            d.commands += k.command == LineCommand::HangUp ? 'h' : 'r';
+        else if (k.pasted)
             d.pasted += k.text;
         else
             d.typed.push_back(k.key.ch << 8 | k.key.scan);
@@ -59,6 +62,30 @@ TEST(TtyKeyInput, KeysDoNotDependOnHowTheReadsWereCut) {
             std::string text;
             for (int k : whole.typed) text += char(k >> 8);
             EXPECT_EQ(text, c.typed_text) << c.what;
+        }
+    }
+}
+// The line's keys are the terminal's own: they come out as commands, never as PC keys.
+TEST(TtyKeyInput, LineKeysAreCommandsOfTheirOwn) {
+    struct LineCase {
+        const char* what;
+        std::string bytes;
+        const char* term;
+        const char* commands;
+        std::size_t typed; // PC keys besides
+    };
+    const LineCase cases[] = {
+        {"Ctrl-\\ h, Ctrl-\\ R", "\x1ch\x1cR", "xterm", "hr", 0},
+        {"F12, Shift-F12", "\x1b[24~\x1b[24;2~", "xterm", "hr", 0},
+        {"Ctrl-F12 and Alt-F12 are nothing", "\x1b[24;5~\x1b[24;3~", "xterm", "", 0},
+        {"F12 of the Linux console is Shift-F2", "\x1b[24~", "linux", "", 1},
+    };
+    for (const LineCase& c : cases) {
+        for (bool utf8 : {false, true}) {
+            Decoded d = decode(c.bytes, c.term, utf8, false);
+            EXPECT_EQ(decode(c.bytes, c.term, utf8, true), d) << c.what;
+            EXPECT_EQ(d.commands, c.commands) << c.what;
+            EXPECT_EQ(d.typed.size(), c.typed) << c.what;
         }
     }
 }
