@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    options.status_strip = line != nullptr || !view_file.empty();
+    options.status_strip = line != nullptr;
     int status = 0;
     std::unique_ptr<Frontend> fe = choose_frontend(frontend, script, options, status);
     if (!fe) return status;
@@ -341,6 +341,7 @@ int main(int argc, char** argv) {
     Pc pc;
     pc.frontend = fe.get();
     pc.baud = uint32_t(baud);
+    pc.view.file = view_file; // the front ends say when it has played to its end
     if (line) serial_attach(pc, std::move(line), line_spec);
     Glyphex g(pc);
     g.start = start;

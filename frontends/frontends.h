@@ -16,8 +16,8 @@ struct FrontendOptions {
     enum class Glyphs { Auto, Exact, Common } glyphs = Glyphs::Auto;
     // window and terminal: the Atari screen in the CGA's colours or the Atari's own
     Mode4Colors colors = Mode4Colors::Cga;
-    // window: room for the status strip under the picture (a line, or a file to view, is
-    // shown there), from the start so that the window keeps its size
+    // window: room for the status strip of a line under the picture, from the start so that
+    // the window keeps its size (without a line the window is as it always was)
     bool status_strip = false;
 };
 

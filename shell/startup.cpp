@@ -57,7 +57,6 @@ void start_as_requested(Glyphex& g) {
         if (s.dump_delay_ms >= 0 && s.dump_delay_ms <= UINT16_MAX)
             g.settings.dump_delay_ms = uint16_t(s.dump_delay_ms);
         toggle_dump(g, nullptr); // the file was found readable before the run began
-        if (g.run.dump_on == 1) g.pc.view.file = g.settings.dump_name; // for the front ends
     } else if (s.kind == StartRequest::Call) {
         g.settings.atascii_mode = s.atascii_mode == 1 ? 1 : 0;
     } else {

@@ -108,7 +108,7 @@ TEST(ViewFile, BadFilesAndOptionsAreRefused) {
         {{std::string(100, 'f')}, "at most 99"},
         {{"missing.atr"}, "missing.atr"},
         {{"--translation", "5", "ok.atr"}, "--translation"},
-        {{"--ascii"}, "go with a FILE"},
+        {{"--ascii"}, "with a FILE to view"},
         {{"ok.atr", "--load", "s.dat"}, "do not go together"},
         {{"--load", "ok.atr"}, "not a screen file"},
         {{"--load", ""}, "--load needs a SCREENFILE"},
