@@ -1,7 +1,8 @@
 // The line's speeds on the real glyphex binary: --baud 2400 shows 240 bytes a second (on the
 // virtual clock headless, in real time in the window and the terminal), and 16 MiB through a
 // loopback telnet line into each emulation loop with capture on: the throughput, and a peak
-// memory under 16 MiB. Each figure is measured in rounds and decided on their median
+// memory under 16 MiB. glyphex starts in its main menu (--menu), as the scripts and keys
+// expect. Each figure is measured in rounds and decided on their median
 // (paired.h). These depend on the machine, which is why they are benchmarks.
 //
 // Run by hand: build-dir/bench/line_bench [Google Test flags]
@@ -116,7 +117,8 @@ TEST(LineBaud, HeadlessShows240BytesASecondOnTheVirtualClock) {
                                        std::to_string(bytes) +
                                        "\nsnapshot info after.txt\nkey F10\n"
                                        "key Alt-F10\n",
-                                   {"--baud", "2400", "--line", raw_spec(bbs)}, peak, err),
+                                   {"--menu", "--baud", "2400", "--line", raw_spec(bbs)}, peak,
+                                   err),
                       0)
                 << err;
             auto clock_of = [&](const std::string& name) {
@@ -151,10 +153,15 @@ TEST(LineBaud, WindowShows240BytesASecondInRealTime) {
         {"window, --baud 2400, bytes a second", BAUD_BOUND, ROUNDS, ""}, [&](double& rate) {
             Board bbs({false, std::string(bytes, 'x'), -1, false, true});
             TempDir dir;
-            WindowSession w(server, dir, {}, {"--baud", "2400", "--line", raw_spec(bbs)});
+            WindowSession w(server, dir, {}, {"--menu", "--baud", "2400", "--line", raw_spec(bbs)});
             ASSERT_TRUE(w.ok()) << w.stderr_text();
             w.keys({"F10", "alt+F6"});
-            ASSERT_TRUE(w.wait_for_text("Capture ON", 80)) << w.stderr_text();
+            // The capture file appears when capture goes on (the window's text is not read:
+            // with a line its layout has the status strip).
+            auto start = Clock::now();
+            while (file_size(dir.file("capture.dat")) < 0 && seconds_since(start) < 30)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_GE(file_size(dir.file("capture.dat")), 0) << w.stderr_text();
             rate = shown_rate(bbs, dir, bytes, [&] { w.keys({"g"}); });
         });
     EXPECT_TRUE(r.held) << r.line;
@@ -170,7 +177,7 @@ TEST(LineBaud, TerminalShows240BytesASecondInRealTime) {
             Board bbs({false, std::string(bytes, 'x'), -1, false, true});
             TempDir dir;
             Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " +
-                   shell_quote(GLYPHEX_BINARY) + " --frontend tty --baud 2400 --line " +
+                   shell_quote(GLYPHEX_BINARY) + " --frontend tty --menu --baud 2400 --line " +
                    raw_spec(bbs) + "; sleep 60");
             ASSERT_TRUE(t.started()) << t.why();
             ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
@@ -200,7 +207,7 @@ TEST(LineIdle, AConnectedWindowUsesUnderTwoPercentOfAProcessor) {
     Board bbs({true, "hello", -1, true});
     TempDir dir;
     WindowSession w(server, dir, {},
-                    {"--line", "telnet://127.0.0.1:" + std::to_string(bbs.port())});
+                    {"--menu", "--line", "telnet://127.0.0.1:" + std::to_string(bbs.port())});
     ASSERT_TRUE(w.ok()) << w.stderr_text();
     w.keys({"a", "F10", "x"});
     ASSERT_TRUE(bbs.wait_received(1));
@@ -217,7 +224,7 @@ TEST(LineIdle, AConnectedTerminalUsesUnderOnePercentOfAProcessor) {
     Board bbs({true, "hello", -1, true});
     TempDir dir;
     Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(GLYPHEX_BINARY) +
-           " --frontend tty --line telnet://127.0.0.1:" + std::to_string(bbs.port()) +
+           " --frontend tty --menu --line telnet://127.0.0.1:" + std::to_string(bbs.port()) +
            "; sleep 60");
     ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
@@ -270,9 +277,10 @@ TEST_P(LineThroughput, SixteenMibOfTelnetWithCaptureUnderSixteenMibOfMemory) {
             long peak = 0;
             std::string err;
             auto t = Clock::now();
-            ASSERT_EQ(run_measured(dir, script,
-                                   {"--line", "telnet://127.0.0.1:" + std::to_string(bbs.port())},
-                                   peak, err),
+            ASSERT_EQ(run_measured(
+                          dir, script,
+                          {"--menu", "--line", "telnet://127.0.0.1:" + std::to_string(bbs.port())},
+                          peak, err),
                       0)
                 << err;
             mib_s = 16.0 / seconds_since(t);

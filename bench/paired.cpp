@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
@@ -86,7 +87,10 @@ double quantile(std::vector<double> values, double p) {
 
 std::string number(double v) {
     if (!std::isfinite(v)) return std::to_string(v);
-    const double magnitude = std::fabs(v);
+    // The decimals of the value rounded to three figures, so that 0.9999 shows as 1.00.
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.2e", v);
+    const double magnitude = std::fabs(std::strtod(rounded, nullptr));
     int decimals = magnitude == 0 ? 2 : 2 - int(std::floor(std::log10(magnitude)));
     decimals = std::clamp(decimals, 0, 12);
     char buffer[64];

@@ -157,4 +157,12 @@ TEST(Paired, QuantilesInterpolateBetweenTheOrderedValues) {
     EXPECT_TRUE(std::isnan(paired::median({})));
 }
 
+TEST(Paired, FiguresShowThreeSignificantDigitsWithoutAnExponent) {
+    const std::pair<double, const char*> cases[] = {
+        {2.41, "2.41"},    {16.84, "16.8"}, {1234.4, "1234"},  {0.000123, "0.000123"},
+        {0.99999, "1.00"}, {0.0, "0.00"},   {-0.25, "-0.250"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(paired::number(value), text) << value;
+}
+
 } // namespace
