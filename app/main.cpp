@@ -40,7 +40,7 @@ const char* USAGE =
     "       glyphex [OPTIONS] [--ascii | --menu] [--line-echo]\n"
     "               [--line-translation none|crlf|all] --line SPEC | telnet://HOST[:PORT]\n"
     "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
-    "       glyphex render [--help] ... IN -o OUT\n"
+    "       glyphex render [--help] [OPTIONS] IN... [-o OUT | -o DIR/]\n"
     "       glyphex --headless --script FILE\n"
     "\n"
     "GLYPHEX makes and shows ATARI 8-bit screens (ATASCII) and VT100 screens on an emulated\n"
