@@ -1,6 +1,5 @@
 #include "fliptx/utf8_text.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "fonts/fonts.h"
@@ -12,27 +11,6 @@ constexpr uint8_t EOL = 0x9B;
 const char SGR_INVERSE[] = "\x1b[7m";
 const char SGR_NORMAL[] = "\x1b[27m";
 
-// Unicode back to the Atari code: each glyph's character and its common form, the character
-// of an inverse shape (and its common form) as the inverse code. The vertical bar, which the Atari
-// set draws as a box line (U+2502), is taken in its ASCII form too.
-const std::unordered_map<char32_t, uint8_t>& atari_codes() {
-    static const std::unordered_map<char32_t, uint8_t> map = [] {
-        std::unordered_map<char32_t, uint8_t> m;
-        for (int c = 0; c < 128; ++c) m.emplace(atascii_unicode[c], uint8_t(c));
-        for (int c = 0; c < 128; ++c) m.emplace(common_form(atascii_unicode[c]), uint8_t(c));
-        for (int c = 0; c < 128; ++c)
-            if (atascii_inverse_unicode[c])
-                m.emplace(atascii_inverse_unicode[c], uint8_t(c | 0x80));
-        // Then the common forms that are no glyph's own character (U+2580, the upper half, is
-        // the inverse lower half before it is the common form of the upper three quarters).
-        for (int c = 0; c < 128; ++c)
-            if (atascii_inverse_unicode[c])
-                m.emplace(common_form(atascii_inverse_unicode[c]), uint8_t(c | 0x80));
-        m.emplace(U'|', uint8_t(0x7C));
-        return m;
-    }();
-    return map;
-}
 } // namespace
 
 void AtasciiToUtf8::character(char32_t c, std::string& out) {
@@ -101,14 +79,14 @@ void Utf8ToAtascii::character(char32_t c, std::string& out) {
         cr_pending_ = true;
         return;
     }
-    auto it = atari_codes().find(c);
-    if (it == atari_codes().end()) {
+    int code = atari_code_of_char(c);
+    if (code < 0) {
         skip(c);
         return;
     }
     // Inside SGR 7 a character comes back inverse: the inverse of an inverse shape's character
     // is the normal glyph.
-    out += char(inverse_ ? uint8_t(it->second ^ 0x80) : it->second);
+    out += char(inverse_ ? uint8_t(code ^ 0x80) : uint8_t(code));
 }
 
 void Utf8ToAtascii::escape_byte(uint8_t b, std::string& out) {

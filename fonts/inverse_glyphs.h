@@ -19,3 +19,9 @@ extern const std::size_t common_form_count;
 
 // The common form of c, or c itself when common fonts have it.
 char32_t common_form(char32_t c);
+
+// The Atari code that a character of Atari text stands for, as GLYPHEX and FLIPTX write it:
+// each glyph's character and its common form, the character of an inverse shape (and its
+// common form) as the inverse code (bit 7 set), and the ASCII vertical bar as the Atari's box
+// line. -1 for a character that stands for none.
+int atari_code_of_char(char32_t c);

@@ -6,6 +6,7 @@
 // character keys of what is typed into the terminal.
 #include "fliptx/utf8_text.h"
 #include "fonts/fonts.h"
+#include "fonts/inverse_glyphs.h"
 #include "fonts/utf8.h"
 #include "frontends/common/paste.h"
 #include "frontends/headless/script.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 #ifdef GLYPHEX_HAVE_SDL
 #include "frontends/sdl/keys.h"
@@ -61,16 +61,11 @@ std::optional<uint8_t> cp437_of(char32_t c) {
     return cp437_from_unicode(c);
 }
 
+// The Atari code of a character of Atari text: the one map that both readers take it from.
 std::optional<uint8_t> atari_code_of(char32_t c) {
-    static const std::unordered_map<char32_t, uint8_t> map = [] {
-        std::unordered_map<char32_t, uint8_t> m;
-        for (int k = 0; k < 128; ++k) m.emplace(atascii_unicode[k], uint8_t(k));
-        m.emplace(U'|', uint8_t(0x7C));
-        return m;
-    }();
-    auto it = map.find(c);
-    if (it == map.end()) return std::nullopt;
-    return it->second;
+    int code = atari_code_of_char(c);
+    if (code < 0) return std::nullopt;
+    return uint8_t(code);
 }
 
 bool same_keys(const std::vector<PcKey>& a, const std::vector<PcKey>& b) {
@@ -212,9 +207,13 @@ void check_atari_readers(const std::string& raw, std::size_t piece) {
     // The paste types each character with a code, or leaves it out as one that would act (a
     // tab too); the rest, invalid units included, is not on the screen.
     PasteSkips skips;
+    // An inverse shape's character (bit 7) is not on the screen for a paste, which does not
+    // switch inverse video.
+    std::size_t inverse = std::size_t(
+        std::count_if(codes.begin(), codes.end(), [](char k) { return uint8_t(k) >= 0x80; }));
     std::vector<PcKey> keys = paste_atari_keys_for_text(text, skips);
-    FUZZ_CHECK(keys.size() + skips.acting == codes.size() + tabs);
-    FUZZ_CHECK(skips.unmapped == units.size() - codes.size() - tabs);
+    FUZZ_CHECK(keys.size() + skips.acting == codes.size() - inverse + tabs);
+    FUZZ_CHECK(skips.unmapped == units.size() - codes.size() + inverse - tabs);
 }
 
 #ifdef GLYPHEX_HAVE_TTY

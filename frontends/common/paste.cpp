@@ -1,10 +1,10 @@
 #include "frontends/common/paste.h"
 #include "fonts/fonts.h"
+#include "fonts/inverse_glyphs.h"
 #include "fonts/utf8.h"
 #include "pc/keyboard_bios.h"
 #include "pc/pc.h"
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 // F2 to F10, Alt-F4 to Alt-F6, Alt-F9 and Alt-F10 as the key reader gives them.
@@ -31,16 +31,6 @@ constexpr AtariViaKey ATARI_VIA_KEY[] = {{0x07, 0xFD}, {0x08, 0x7E}, {0x09, 0x7F
 bool text_screen_acts_on(uint8_t byte) {
     return (byte >= 0x07 && byte <= 0x0D) || byte == 0x18 || byte == 0x1A || byte == 0x1B ||
            byte == 200 || byte == 207 || byte == 210 || (byte >= 230 && byte <= 243);
-}
-
-const std::unordered_map<char32_t, uint8_t>& atari_codes() {
-    static const std::unordered_map<char32_t, uint8_t> map = [] {
-        std::unordered_map<char32_t, uint8_t> m;
-        for (int c = 0; c < 128; ++c) m.emplace(atascii_unicode[c], uint8_t(c));
-        m.emplace(U'|', uint8_t(0x7C)); // drawn by the Atari as a box line
-        return m;
-    }();
-    return map;
 }
 
 } // namespace
@@ -105,18 +95,19 @@ std::vector<PcKey> paste_atari_keys_for_text(const std::string& utf8, PasteSkips
             keys.push_back(*pc_named_key(PcNamedKey::Enter, MOD_NONE));
             continue;
         }
-        auto it = atari_codes().find(c);
-        if (c == '\t' || (it != atari_codes().end() &&
-                          std::find(std::begin(ATARI_ACTING), std::end(ATARI_ACTING), it->second) !=
-                              std::end(ATARI_ACTING))) {
+        // The characters of Atari text as GLYPHEX and FLIPTX write it; an inverse shape's
+        // character would need inverse video, which a paste does not switch.
+        int found = atari_code_of_char(c);
+        if (c == '\t' || (found >= 0 && std::find(std::begin(ATARI_ACTING), std::end(ATARI_ACTING),
+                                                  found) != std::end(ATARI_ACTING))) {
             ++skipped.acting;
             continue;
         }
-        if (it == atari_codes().end()) {
+        if (found < 0 || found >= 0x80) {
             ++skipped.unmapped;
             continue;
         }
-        uint8_t code = it->second;
+        uint8_t code = uint8_t(found);
         if (code == 0) {
             keys.push_back(HEART_KEY);
             continue;

@@ -20,6 +20,20 @@ TEST(PasteUtf8, BoxDrawingAndAHeartTypeTheirAtasciiCodes) {
     EXPECT_EQ(r.result.err.find("paste:"), std::string::npos) << r.result.err;
 }
 
+// Text that render and FLIPTX wrote with --glyphs common reads back as the glyphs it shows:
+// ▕ and ▔ are the common forms of the right and upper quarter blocks (0x02, 0x0D). █, the
+// inverse blank's shape, would need inverse video: it is not typed.
+TEST(PasteUtf8, TheCommonFormsOfAtariGlyphsTypeTheirCodes) {
+    E2eRun r;
+    r.run("key c\nline cap.dat\nline 0\n" + std::string(ENTER_ATASCII) +
+          "key Alt-F6\npaste a▕b▔c█d\nidle 5\nkey Alt-F6\nkey F10 Alt-F10\n");
+    EXPECT_EQ(r.file("cap.dat"), "a\x02"
+                                 "b\x0D"
+                                 "cd");
+    EXPECT_NE(r.result.err.find("paste: 1 character was not typed"), std::string::npos)
+        << r.result.err;
+}
+
 TEST(PasteUtf8, TheAtariScreenLeavesOutWhatWouldActOrIsNotThere) {
     E2eRun r;
     // ↑ ← ▶ ◀ and the tab are cursor, tab and backspace codes; é and { the Atari lacks. The
