@@ -14,11 +14,22 @@ constexpr uint32_t ATARI_RGB[4] = {0x1A5AB0, 0x6FA8E8, 0x4C86D0, 0x9CD0FF};
 constexpr int CURSOR_FIRST_LINE = 6;
 constexpr int CURSOR_LAST_LINE = 7;
 
+// For each byte of a glyph's row, its eight pixels as masks: all ones where a bit is set.
+struct RowMasks {
+    uint32_t masks[256][8];
+    constexpr RowMasks() : masks() {
+        for (int b = 0; b < 256; ++b)
+            for (int c = 0; c < 8; ++c) masks[b][c] = (b & (0x80 >> c)) ? 0xFFFFFFFFu : 0;
+    }
+};
+constexpr RowMasks ROW_MASKS;
+
 void render_text(const VideoAdapter& v, BlinkPhase phase, Picture& out) {
     int cols = mode_columns(v.mode);
     out.width = cols * 8;
     out.height = 200;
-    out.pixels.assign(std::size_t(out.width) * out.height, 0);
+    // Every pixel is written below: no need to clear the picture first.
+    out.pixels.resize(std::size_t(out.width) * out.height);
     const uint8_t* page = v.memory + (v.active_page * mode_page_size(v.mode)) % VIDEO_MEMORY_SIZE;
     int crow = v.cursor_row[v.active_page], ccol = v.cursor_col[v.active_page];
     for (int row = 0; row < 25; ++row) {
@@ -38,7 +49,10 @@ void render_text(const VideoAdapter& v, BlinkPhase phase, Picture& out) {
                     on = CGA_RGB[attr & 0x0F];
                 }
                 uint32_t* dst = &out.pixels[std::size_t(row * 8 + r) * out.width + col * 8];
-                for (int c = 0; c < 8; ++c) dst[c] = (bits & (0x80 >> c)) ? on : bg;
+                // The foreground where the glyph's bit is set, through the row's masks.
+                uint32_t flip = on ^ bg;
+                const uint32_t* mask = ROW_MASKS.masks[bits];
+                for (int c = 0; c < 8; ++c) dst[c] = bg ^ (flip & mask[c]);
             }
         }
     }
