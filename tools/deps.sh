@@ -9,7 +9,7 @@ if [ "${1:-}" = "--check" ]; then
   check=1
   shift
 fi
-build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libgtest-dev libbenchmark-dev
+build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libgtest-dev
   python3-fonttools"
 frontends="libsdl2-dev libtermkey-dev"
 testing="clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm
