@@ -89,10 +89,6 @@ struct Board : TestBbs {
     }
 };
 
-std::string raw_spec(const TestBbs& bbs) {
-    return "raw://127.0.0.1:" + std::to_string(bbs.port());
-}
-
 // The rounds of a measure with the assertions of a test: a round that fails one stops them.
 paired::Result rounds_of(const paired::Measure& m, const std::function<void(double&)>& round) {
     return paired::repeat(m, [&] {

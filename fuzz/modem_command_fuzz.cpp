@@ -4,6 +4,7 @@
 // port as written. Every dial names 127.0.0.1 as the decimal 2130706433, whose every prefix is
 // a number too: a modem that cut a line short would still dial only an address of this
 // machine, and no name is ever looked up.
+#include "fuzz_loopback.h"
 #include "pc/line_backends.h"
 #include <arpa/inet.h>
 #include <cstdio>
@@ -19,32 +20,6 @@ constexpr std::size_t LIMIT = 80;
 constexpr const char* HOST = "2130706433";
 // The characters of the commands that neither dial nor go online for good.
 constexpr char COMMAND_CHARS[] = "EVQHZIOSLMX&FTP0123456789=? eviqhz";
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "invariant broken: %s (%s:%d)\n", #condition, __FILE__,           \
-                         __LINE__);                                                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
-
-// The port the dials go to: a listener of the target's own, made once.
-int listener(int& port) {
-    static int fd = -1, bound_port = 0;
-    if (fd < 0) {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        CHECK(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 64) == 0);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        bound_port = ntohs(a.sin_port);
-    }
-    port = bound_port;
-    return fd;
-}
 
 // Calls that reached the listener since the last look.
 int calls(int fd) {
@@ -63,8 +38,8 @@ struct Modem {
     void type(const std::string& bytes) {
         out.push(bytes);
         std::string why;
-        CHECK(line->service(in, 65536, out, why));
-        CHECK(out.empty());
+        FUZZ_CHECK(line->service(in, 65536, out, why));
+        FUZZ_CHECK(out.empty());
         while (!in.empty()) shown += char(in.pop());
         notices += line->take_notice();
     }
@@ -74,7 +49,7 @@ struct Modem {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     int port = 0;
-    int listening = listener(port);
+    int listening = loopback_listener(port);
     calls(listening);
     Modem m;
     bool atascii = data[0] & 1;
@@ -96,18 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             m.type("ATS12=0" + m.end);
             m.notices.clear();
             m.type("ATDT" + std::string(blanks, ' ') + address + m.end);
-            CHECK(m.notices.find("dialling " + address) != std::string::npos);
+            FUZZ_CHECK(m.notices.find("dialling " + address) != std::string::npos);
             for (int turns = 0; !m.line->carrier(); ++turns) {
-                CHECK(turns < 100000);
+                FUZZ_CHECK(turns < 100000);
                 LineWait w = m.line->wait(true, false);
                 pollfd p{w.fd, w.events, 0};
                 poll(w.fd >= 0 ? &p : nullptr, w.fd >= 0 ? 1 : 0, 1);
                 m.type("");
             }
-            CHECK(calls(listening) == 1);
+            FUZZ_CHECK(calls(listening) == 1);
             m.type("+++");
             m.type("ATH" + m.end);
-            CHECK(!m.line->carrier());
+            FUZZ_CHECK(!m.line->carrier());
             continue;
         }
         // Commands that do not dial, then a dial after the blanks or the blanks alone.
@@ -121,17 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             m.shown.clear();
             m.notices.clear();
             m.type(command + m.end);
-            CHECK(m.shown == command + m.end + line_end + "ERROR" + line_end);
-            CHECK(m.notices.find("dialling") == std::string::npos);
-            CHECK(calls(listening) == 0);
+            FUZZ_CHECK(m.shown == command + m.end + line_end + "ERROR" + line_end);
+            FUZZ_CHECK(m.notices.find("dialling") == std::string::npos);
+            FUZZ_CHECK(calls(listening) == 0);
         } else if (op & 1) {
             m.type(command.substr(0, command.size() - address.size()) + m.end); // no address
         } else {
             m.notices.clear();
             m.type(command + m.end);
-            CHECK(m.notices.find("dialling") == std::string::npos);
+            FUZZ_CHECK(m.notices.find("dialling") == std::string::npos);
         }
-        CHECK(!m.line->carrier());
+        FUZZ_CHECK(!m.line->carrier());
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // connected to it, and what the line hands the program must be the data alone, byte for byte.
 // The bytes inside a subnegotiation are a value that no run of data holds, so that one of them
 // reaching the program is seen at once.
+#include "fuzz_loopback.h"
 #include "pc/line_backends.h"
 #include <arpa/inet.h>
 #include <cstdio>
@@ -23,32 +24,6 @@ constexpr std::size_t MAX_SB = 1 << 20;
 constexpr std::size_t MAX_STREAM = 4 << 20;
 // The commands that stand alone after IAC: SE, NOP, DM, BRK, IP, AO, AYT, EC, EL, GA.
 constexpr uint8_t COMMANDS[] = {240, 241, 242, 243, 244, 245, 246, 247, 248, 249};
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "invariant broken: %s (%s:%d)\n", #condition, __FILE__,           \
-                         __LINE__);                                                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
-
-// The listener the line calls, made once.
-int listener(int& port) {
-    static int fd = -1, bound_port = 0;
-    if (fd < 0) {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        CHECK(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 8) == 0);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        bound_port = ntohs(a.sin_port);
-    }
-    port = bound_port;
-    return fd;
-}
 
 // The input read as the stream it describes, and the data the program must get from it.
 struct Stream {
@@ -129,7 +104,7 @@ Stream describe(const uint8_t* in, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stream s = describe(data, size);
     int port = 0;
-    int listening = listener(port);
+    int listening = loopback_listener(port);
     auto line = make_telnet_line("127.0.0.1", std::to_string(port));
     line->set_terminal(LineTerminal{});
     ByteQueue in, out;
@@ -140,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Connect, then write the stream from the peer while the line reads it, until the peer's
     // end has reached the line and it reports the line closed.
     for (int turns = 0;; ++turns) {
-        CHECK(turns < 10000000);
+        FUZZ_CHECK(turns < 10000000);
         bool open = line->service(in, 65536, out, why);
         got.append(reinterpret_cast<const char*>(in.front()), in.size());
         in.clear();
@@ -169,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
             sched_yield();
     }
-    CHECK(shut);
-    CHECK(why.find("has closed the line") != std::string::npos);
-    CHECK(got.find(char(MARK)) == std::string::npos);
-    CHECK(got == s.data);
+    FUZZ_CHECK(shut);
+    FUZZ_CHECK(why.find("has closed the line") != std::string::npos);
+    FUZZ_CHECK(got.find(char(MARK)) == std::string::npos);
+    FUZZ_CHECK(got == s.data);
     line.reset();
     close(peer);
     return 0;

@@ -45,17 +45,6 @@ std::string headless_dump_script(const std::string& name, std::size_t bytes,
            std::to_string(bytes + 100) + "\nsnapshot png " + snapshot + "\nkey F10\nkey Alt-F10\n";
 }
 
-// A screen record whose rows hold `text` from column 0 (the rest blanks).
-std::string screen_record(const std::vector<std::string>& rows) {
-    std::string s;
-    for (int r = 0; r < 25; ++r) {
-        std::string row = r < int(rows.size()) ? rows[std::size_t(r)] : "";
-        row.resize(40, ' ');
-        s += row + '\x9B';
-    }
-    return s;
-}
-
 TEST(RenderCommand, PngEqualsTheHeadlessSnapshotOfTheSameDump) {
     TempDir dir;
     std::string dump = known_dump();

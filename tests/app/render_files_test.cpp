@@ -49,17 +49,6 @@ std::string scrolling_text(std::size_t bytes) {
     return s;
 }
 
-// A screen record whose first row holds text.
-std::string screen_record(const std::string& text) {
-    std::string s;
-    for (int r = 0; r < 25; ++r) {
-        std::string row = r == 0 ? text : "";
-        row.resize(40, ' ');
-        s += row + '\x9B';
-    }
-    return s;
-}
-
 // The real binary started on `render args` in dir, standard error to err.txt, no file of it
 // growing beyond limit bytes.
 pid_t start_render(const TempDir& dir, const std::vector<std::string>& args,
@@ -107,7 +96,7 @@ TEST(RenderFiles, AnOutputThatIsTheInputIsRefused) {
     for (const Case& c : cases) {
         TempDir dir;
         write_file(dir.file("in.txt"), "hello");
-        write_file(dir.file("s-1.txt"), screen_record("a screen"));
+        write_file(dir.file("s-1.txt"), screen_record({"a screen"}));
         ASSERT_EQ(link(dir.file("in.txt").c_str(), dir.file("hard.txt").c_str()), 0);
         ASSERT_EQ(symlink("in.txt", dir.file("soft.txt").c_str()), 0);
         std::vector<std::string> before = listing(dir);
@@ -116,7 +105,7 @@ TEST(RenderFiles, AnOutputThatIsTheInputIsRefused) {
         EXPECT_NE(r.err.find(std::string(c.out) + " is the input file"), std::string::npos)
             << c.what << ": " << r.err;
         EXPECT_EQ(read_file(dir.file("in.txt")), "hello") << c.what;
-        EXPECT_EQ(read_file(dir.file("s-1.txt")), screen_record("a screen")) << c.what;
+        EXPECT_EQ(read_file(dir.file("s-1.txt")), screen_record({"a screen"})) << c.what;
         EXPECT_EQ(listing(dir), before) << c.what;
     }
 }

@@ -15,17 +15,6 @@ ChildResult render(const TempDir& dir, std::vector<std::string> args) {
     return run_program(args, "", dir.path);
 }
 
-// A screen record of 25 rows of 40 cells; rows[r] from column 0, the rest blanks.
-std::string screen_record(const std::vector<std::string>& rows) {
-    std::string s;
-    for (int r = 0; r < 25; ++r) {
-        std::string row = r < int(rows.size()) ? rows[std::size_t(r)] : "";
-        row.resize(40, ' ');
-        s += row + '\x9B';
-    }
-    return s;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

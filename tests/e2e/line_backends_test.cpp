@@ -15,19 +15,6 @@ namespace {
 const char* VT100 = "--ascii";
 const char* LEAVE = "key F10\nkey Alt-F10\n";
 
-std::vector<std::string> text_rows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string row = text.substr(start, end - start);
-        while (!row.empty() && row.back() == ' ') row.pop_back();
-        rows.push_back(row);
-        start = end + 1;
-    }
-    return rows;
-}
 } // namespace
 
 TEST(LineRaw, VtScreenShowsTheHostAndAnswersItsRequestsThroughTheLine) {

@@ -11,33 +11,6 @@ const std::string SCREEN = "\x7D"
                            "WELCOME\x9B"
                            "\xD4\xC5\xD3\xD4 inverse\x9B";
 
-std::string raw_spec(const TestBbs& bbs) {
-    return "raw://127.0.0.1:" + std::to_string(bbs.port());
-}
-std::string telnet_spec(const TestBbs& bbs) {
-    return "telnet://127.0.0.1:" + std::to_string(bbs.port());
-}
-
-// How many times text occurs in s.
-std::size_t count_of(const std::string& s, const std::string& text) {
-    std::size_t n = 0;
-    for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
-    return n;
-}
-
-std::vector<std::string> text_rows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string row = text.substr(start, end - start);
-        while (!row.empty() && row.back() == ' ') row.pop_back();
-        rows.push_back(row);
-        start = end + 1;
-    }
-    return rows;
-}
 } // namespace
 
 TEST(LineCall, StartsConnectedInTheAtasciiLoopWithNoKeyPressed) {

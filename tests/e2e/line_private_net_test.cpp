@@ -312,12 +312,6 @@ class PrivateNetRun {
 #define MAKE_PRIVATE_NET(net)                                                                      \
     if (!(net).made()) GTEST_SKIP() << "no private network namespace here: " << (net).why_not()
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 } // namespace
 
 TEST(LinePrivateNet, LeavingWhileTheHostNameIsLookedUpDoesNotWaitForTheNameService) {

@@ -13,9 +13,6 @@ const std::string SCREEN = "\x7D"
                            "C\x9B"
                            "\x11\x12\x05 \xFF\xFF end\x9B";
 
-std::string telnet_spec(const TestBbs& bbs) {
-    return "telnet://127.0.0.1:" + std::to_string(bbs.port());
-}
 // Main menu C: the capture file and translation None, so that it holds the bytes shown.
 const char* CAPTURE_NONE = "key c\nline cap.dat\nline 0\n";
 // A call starts in the ATASCII loop: F10 to the menu for the capture, F10 back to the call.

@@ -135,3 +135,24 @@ std::string find_in_path(const std::string& program) {
     }
     return "";
 }
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> text_rows(const std::string& text) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string row = text.substr(start, end - start);
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        rows.push_back(row);
+        start = end + 1;
+    }
+    return rows;
+}

@@ -36,3 +36,8 @@ void pause_ms(int ms);
 
 // The full path of a program on the PATH, or empty.
 std::string find_in_path(const std::string& program);
+
+// How many times part occurs in text.
+std::size_t count_of(const std::string& text, const std::string& part);
+// The lines of a text snapshot, blanks at their ends taken off.
+std::vector<std::string> text_rows(const std::string& text);

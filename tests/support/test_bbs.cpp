@@ -261,3 +261,11 @@ void TestBbs::talk(int fd) {
         if (drop) return;
     }
 }
+
+std::string raw_spec(const TestBbs& bbs) {
+    return "raw://127.0.0.1:" + std::to_string(bbs.port());
+}
+
+std::string telnet_spec(const TestBbs& bbs) {
+    return "telnet://127.0.0.1:" + std::to_string(bbs.port());
+}

@@ -98,3 +98,13 @@ std::vector<std::string> atascii_unicode_map() {
     }
     return map;
 }
+
+std::string screen_record(const std::vector<std::string>& rows) {
+    std::string s;
+    for (int r = 0; r < 25; ++r) {
+        std::string row = r < int(rows.size()) ? rows[std::size_t(r)] : "";
+        row.resize(40, ' ');
+        s += row + '\x9B';
+    }
+    return s;
+}

@@ -59,3 +59,7 @@ std::vector<std::string> atascii_unicode_map();
 // Run the real glyphex binary headless on a script written into dir, with more arguments.
 ChildResult run_glyphex_script(const TempDir& dir, const std::string& script,
                                const std::vector<std::string>& more = {});
+
+// A screen file's record of 25 rows of 40 cells: rows[r] from column 0, the rest blanks, each
+// row ended by the end of line.
+std::string screen_record(const std::vector<std::string>& rows);
