@@ -5,7 +5,7 @@
 #include "core/glyphex.h"
 #include "frontends/frontends.h"
 #include "frontends/headless/headless.h"
-#include "pc/line.h"
+#include "line/open.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
 #include <csignal>
@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
     pc.frontend = fe.get();
     pc.baud = uint32_t(baud);
     pc.view.file = view_file; // the front ends say when it has played to its end
-    if (line) serial_attach(pc, std::move(line), line_spec);
+    if (line) serial_attach(pc, std::move(line), line_spec, open_line);
     Glyphex g(pc);
     g.start = start;
     g.line.echo = line_echo ? 1 : 0;

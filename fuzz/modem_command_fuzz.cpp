@@ -5,7 +5,7 @@
 // a number too: a modem that cut a line short would still dial only an address of this
 // machine, and no name is ever looked up.
 #include "fuzz_loopback.h"
-#include "pc/line_backends.h"
+#include "line/backends.h"
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>

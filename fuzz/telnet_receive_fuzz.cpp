@@ -5,7 +5,7 @@
 // The bytes inside a subnegotiation are a value that no run of data holds, so that one of them
 // reaching the program is seen at once.
 #include "fuzz_loopback.h"
-#include "pc/line_backends.h"
+#include "line/backends.h"
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,11 @@
 #pragma once
-// A host line behind the PC's serial port: telnet, raw TCP, a serial device, a program on a
-// pseudo-terminal, or a modem that dials one of those. Each back end is a file of its own; the
-// port (pc/serial.h) owns one and services it when the front end gives it a turn.
+// A host line behind the PC's serial port, as the port sees it: bytes each way, what to wait on,
+// the carrier. The back ends (telnet, raw TCP, a serial device, a program on a pseudo-terminal,
+// a modem) live in line/ and are made by open_line (line/open.h); the port (pc/serial.h) owns
+// one and services it when the front end gives it a turn.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,8 +100,6 @@ class LineBackend {
     virtual std::size_t take_dropped() { return 0; }
 };
 
-// Open a line from its description: telnet://HOST[:PORT], raw://HOST:PORT,
-// serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem. Opening never waits for the far
-// end: a connection that fails is reported by a later service. nullptr with a message when
-// the description is wrong or the device cannot be opened at all.
-std::unique_ptr<LineBackend> open_line(const std::string& address, std::string& error);
+// How a line is opened from its description (open_line of line/open.h): nullptr with a message
+// in the string when it cannot be. The port keeps it to reconnect.
+using LineOpener = std::function<std::unique_ptr<LineBackend>(const std::string&, std::string&)>;

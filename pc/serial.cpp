@@ -118,13 +118,15 @@ SerialStatus serial_status(const Pc& pc) {
     return st;
 }
 
-void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address) {
+void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address,
+                   LineOpener reopen) {
     SerialPort& s = pc.serial;
     s.line = std::move(line);
     s.opened = s.line != nullptr;
     s.status = LineStatus{};
     if (!s.opened) return;
     s.status.address = address;
+    s.reopen = std::move(reopen);
     set_phase(s, LinePhase::Opening);
 }
 
@@ -137,12 +139,12 @@ bool serial_hang_up(Pc& pc) {
 
 bool serial_reconnect(Pc& pc) {
     SerialPort& s = pc.serial;
-    if (!s.opened || s.status.address.empty()) return false;
+    if (!s.opened || s.status.address.empty() || !s.reopen) return false;
     uint64_t lost = s.line ? drop_line(pc) : 0;
     report(pc, "reconnecting to " + s.status.address +
                    (lost > 0 ? " (" + bytes_text(lost) + " for the host were not sent)" : ""));
     std::string why;
-    std::unique_ptr<LineBackend> line = open_line(s.status.address, why);
+    std::unique_ptr<LineBackend> line = s.reopen(s.status.address, why);
     if (!line) {
         s.status.had_call = false;
         closed(pc, why, false, 0);

@@ -67,6 +67,7 @@ struct SerialPort {
     bool slow_reported = false;
     bool held_reported = false;
     LineStatus status;
+    LineOpener reopen; // how a reconnect opens status.address again
 };
 
 // 01h: queue one byte for the host. SERIAL_TIMED_OUT when there is no line, or when the
@@ -81,8 +82,9 @@ SerialStatus serial_status(const Pc& pc);
 
 // For the host entry: put a line behind the port. It is left alone until the first emulation
 // loop names its terminal, so that the far end learns the terminal in use. address is the
-// description it was opened from (open_line), which the status shows and a reconnect reopens.
-void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address = {});
+// description it was opened from, which the status shows and a reconnect gives to reopen.
+void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address = {},
+                   LineOpener reopen = {});
 // The user's hang-up: the line closes at once (what still waited for the host is counted as
 // not sent). False when no line is open.
 bool serial_hang_up(Pc& pc);

@@ -12,6 +12,7 @@ allowed() {
   case $1 in
   fonts) echo "fonts" ;;
   pc) echo "pc fonts" ;;
+  line) echo "line pc fonts" ;;
   core) echo "core pc" ;;
   display) echo "display core pc fonts" ;;
   atascii) echo "atascii display core pc fonts" ;;
@@ -19,7 +20,7 @@ allowed() {
   shell) echo "shell atascii vt100 display core pc fonts" ;;
   fliptx) echo "fliptx fonts atascii/tables.h core/translation_mode.h" ;;
   frontends) echo "frontends pc fonts" ;;
-  app) echo "app shell atascii vt100 display core pc fonts frontends" ;;
+  app) echo "app shell atascii vt100 display core pc fonts frontends line/open.h" ;;
   esac
 }
 # The program's folders reach the host only through pc/: of the system's headers they include
@@ -37,7 +38,7 @@ frontend_header() {
 check() {
   root=$1
   bad=0
-  for folder in fonts pc core display atascii vt100 shell fliptx frontends app; do
+  for folder in fonts pc line core display atascii vt100 shell fliptx frontends app; do
     [ -d "$root/$folder" ] || continue
     rules=$(allowed "$folder")
     for file in $(cd "$root" && find "$folder" -type f \( -name '*.cpp' -o -name '*.h' \) | sort); do
@@ -84,25 +85,34 @@ trap 'rm -rf "$scratch"' EXIT
 
 if [ "${1:-}" = "--self-test" ]; then
   tree="$scratch/tree"
-  mkdir -p "$tree/frontends/tty" "$tree/shell" "$tree/pc" "$tree/fliptx" "$tree/atascii"
+  mkdir -p "$tree/frontends/tty" "$tree/shell" "$tree/pc" "$tree/fliptx" "$tree/atascii" \
+    "$tree/line" "$tree/app"
   printf '#include "pc/pc.h"\n#include "core/glyphex.h"\n' >"$tree/frontends/tty/planted.cpp"
   printf '#include "core/glyphex.h"\n#include <cstdio>\n#include <SDL.h>\n' >"$tree/shell/planted.cpp"
   printf '#include <termkey.h>\n#include <termios.h>\n' >"$tree/pc/planted.cpp"
   printf '#include "atascii/tables.h"\n#include "atascii/screen.h"\n' >"$tree/fliptx/planted.cpp"
   printf '#include "vt100/reset.h"\n' >"$tree/atascii/planted.h"
+  printf '#include "pc/line.h"\n#include "line/backends.h"\n' >"$tree/pc/planted.h"
+  printf '#include "pc/serial.h"\n#include "shell/host_line.h"\n' >"$tree/line/planted.cpp"
+  printf '#include "line/open.h"\n#include "line/fd.h"\n' >"$tree/app/planted.cpp"
+  printf '#include "line/open.h"\n' >"$tree/frontends/tty/planted.h"
   out=$(check "$tree")
   status=$?
   expected='frontends/tty/planted.cpp:2: includes "core/glyphex.h"
 shell/planted.cpp:3: includes <SDL.h>
 pc/planted.cpp:1: includes <termkey.h>
 fliptx/planted.cpp:2: includes "atascii/screen.h"
-atascii/planted.h:1: includes "vt100/reset.h"'
+atascii/planted.h:1: includes "vt100/reset.h"
+pc/planted.h:2: includes "line/backends.h"
+line/planted.cpp:2: includes "shell/host_line.h"
+app/planted.cpp:2: includes "line/fd.h"
+frontends/tty/planted.h:1: includes "line/open.h"'
   fail=0
   [ $status -eq 1 ] || { echo "self-test: the planted tree passed"; fail=1; }
   echo "$expected" | while IFS= read -r want; do
     echo "$out" | grep -qF "$want" || { echo "self-test: not reported: $want"; exit 1; }
   done || fail=1
-  [ "$(echo "$out" | wc -l)" -eq 5 ] || { echo "self-test: reports beyond the planted ones:"; echo "$out"; fail=1; }
+  [ "$(echo "$out" | wc -l)" -eq 9 ] || { echo "self-test: reports beyond the planted ones:"; echo "$out"; fail=1; }
   [ $fail -eq 0 ] && echo "self-test: every planted include was reported"
   exit $fail
 fi

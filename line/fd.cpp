@@ -1,5 +1,5 @@
 // Descriptors that carry a line, and outgoing TCP connections that never wait.
-#include "pc/line_fd.h"
+#include "line/fd.h"
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -3,8 +3,8 @@
 // connected the bytes pass through until the line drops, ATH hangs up after +++ (with the
 // guard time of register S12 before and after it), or ATZ resets. On the Atari screen its
 // lines end in 0x9B and 0x9B ends a command; on the VT100 screen CR LF and CR.
-#include "pc/line_backends.h"
-#include "pc/line_fd.h"
+#include "line/backends.h"
+#include "line/fd.h"
 #include <cctype>
 #include <chrono>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // server's ECHO, the terminal type and the window size of the emulation in use. 0xFF is data:
 // libtelnet doubles it on the way out and undoes the doubling on the way in. Without BINARY
 // the NVT rule for CR holds: CR is sent as CR NUL, and a NUL after a received CR is dropped.
-#include "pc/line_backends.h"
-#include "pc/line_fd.h"
+#include "line/backends.h"
+#include "line/fd.h"
 #include <cstring>
 #include <libtelnet.h>
 #include <poll.h>

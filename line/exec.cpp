@@ -1,7 +1,7 @@
 // exec:COMMAND: a local program on a pseudo-terminal, started by the shell when the first
 // emulation loop names its terminal (so the program sees that terminal's type and size).
-#include "pc/line_backends.h"
-#include "pc/line_fd.h"
+#include "line/backends.h"
+#include "line/fd.h"
 #include <cerrno>
 #include <csignal>
 #include <cstring>

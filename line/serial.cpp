@@ -1,7 +1,7 @@
 // serial:/dev/DEVICE[,SPEED][,rtscts]: a serial device through termios, 8 data bits, no
 // parity, one stop bit, raw; hardware flow control when asked for.
-#include "pc/line_backends.h"
-#include "pc/line_fd.h"
+#include "line/backends.h"
+#include "line/fd.h"
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

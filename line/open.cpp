@@ -1,6 +1,7 @@
 // The description of a line, as the user writes it after --line, into its back end.
-#include "pc/line_backends.h"
-#include "pc/line_fd.h"
+#include "line/open.h"
+#include "line/backends.h"
+#include "line/fd.h"
 
 namespace {
 constexpr int TELNET_PORT = 23;

@@ -1,6 +1,6 @@
 // raw://HOST:PORT: a plain TCP connection, the bytes as they are.
-#include "pc/line_backends.h"
-#include "pc/line_fd.h"
+#include "line/backends.h"
+#include "line/fd.h"
 #include <cstring>
 #include <poll.h>
 #include <utility>
