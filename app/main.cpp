@@ -342,7 +342,9 @@ int main(int argc, char** argv) {
     pc.frontend = fe.get();
     pc.baud = uint32_t(baud);
     pc.view.file = view_file; // the front ends say when it has played to its end
-    if (line) serial_attach(pc, std::move(line), line_spec, open_line);
+    if (line)
+        serial_attach(pc, std::move(line), line_spec,
+                      [](const std::string& a, std::string& e) { return open_line(a, e); });
     Glyphex g(pc);
     g.start = start;
     g.line.echo = line_echo ? 1 : 0;

@@ -43,6 +43,11 @@ std::unique_ptr<LineBackend> open_serial(const std::string& rest, std::string& e
 } // namespace
 
 std::unique_ptr<LineBackend> open_line(const std::string& address, std::string& error) {
+    return open_line(address, LineOptions{}, error);
+}
+
+std::unique_ptr<LineBackend> open_line(const std::string& address, const LineOptions& options,
+                                       std::string& error) {
     std::string rest, host, port;
     std::unique_ptr<LineBackend> line;
     if (starts_with(address, "telnet://", rest)) {
@@ -70,19 +75,25 @@ std::unique_ptr<LineBackend> open_line(const std::string& address, std::string& 
     } else if (address == "modem") {
         line = make_modem_line();
     } else if (starts_with(address, "ssh://", rest)) {
-        // No ssh of its own: the system's ssh on a pseudo-terminal does the same.
         if (!rest.empty() && rest.back() == '/') rest.pop_back();
-        std::string target = "USER@HOST";
-        if (split_host_port(rest, SSH_PORT, host, port))
-            target = (port == std::to_string(SSH_PORT) ? "" : "-p " + port + " ") + host;
-        error = "ssh:// lines are not built in; run the system's ssh on the line instead: "
-                "--line 'exec:ssh -t " +
-                target + "'";
-        return nullptr;
+        std::string user;
+        bool named = false;
+        if (std::size_t at = rest.rfind('@'); at != std::string::npos) {
+            user = rest.substr(0, at);
+            rest = rest.substr(at + 1);
+            named = true;
+        }
+        if ((named && user.empty()) || !split_host_port(rest, SSH_PORT, host, port)) {
+            error = "ssh://[USER@]HOST[:PORT]: cannot read '" + address.substr(6) + "'";
+            return nullptr;
+        }
+        SshSettings settings{options.known_hosts, options.identity, options.accept_new_host_key,
+                             options.can_ask};
+        line = make_ssh_line(user, host, port, settings);
     } else {
         error = "unknown line '" + address +
-                "' (telnet://HOST[:PORT], raw://HOST:PORT, serial:/dev/DEVICE[,SPEED], "
-                "exec:COMMAND or modem)";
+                "' (telnet://HOST[:PORT], raw://HOST:PORT, ssh://[USER@]HOST[:PORT], "
+                "serial:/dev/DEVICE[,SPEED], exec:COMMAND or modem)";
         return nullptr;
     }
     return line;

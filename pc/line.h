@@ -69,6 +69,14 @@ struct LineWait {
     int turn_ms = -1;
 };
 
+// A question a back end puts to the user, asked off the emulated screen: whether to trust an
+// SSH host key not seen before (YesNo), a password or another secret answer (Secret: never
+// echoed, never kept).
+struct LineQuestion {
+    enum Kind : uint8_t { None, YesNo, Secret } kind = None;
+    std::string text;
+};
+
 class LineBackend {
   public:
     virtual ~LineBackend() = default;
@@ -98,6 +106,11 @@ class LineBackend {
     // Bytes the back end has had to drop since it was last asked (a modem's call that ended
     // with bytes still on their way).
     virtual std::size_t take_dropped() { return 0; }
+    // The question that waits for the user's answer (kind None: none). The line waits
+    // meanwhile; answer() gives the reply (for YesNo, one starting with y or Y is yes) and
+    // wipes it.
+    virtual LineQuestion question() const { return {}; }
+    virtual void answer(std::string& reply) { reply.clear(); }
 };
 
 // How a line is opened from its description (open_line of line/open.h): nullptr with a message

@@ -169,8 +169,8 @@ TEST(LineCall, BadStartsAreRefusedWithAMessage) {
         const char* says;
     };
     const Case cases[] = {
-        {{"ssh://me@bbs.example:2222"}, "--line 'exec:ssh -t -p 2222 me@bbs.example'"},
-        {{"--line", "ssh://bbs.example"}, "--line 'exec:ssh -t bbs.example'"},
+        {{"ssh://@127.0.0.1:2222"}, "ssh://[USER@]HOST[:PORT]: cannot read '@127.0.0.1:2222'"},
+        {{"--line", "ssh://127.0.0.1:99999"}, "cannot read '127.0.0.1:99999'"},
         {{"--line", "raw://127.0.0.1:1", "telnet://127.0.0.1"}, "one line at a time"},
         {{"--menu"}, "--menu goes with a line"},
         {{"--ascii"}, "--ascii goes with a FILE to view or a line to call"},

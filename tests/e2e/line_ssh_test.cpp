@@ -1,0 +1,101 @@
+// The real program on an SSH line to a private sshd: the session's pseudo-terminal is named
+// after the emulation and sized as its screen, keys go through and come back, the host key is
+// checked against the known hosts file (a changed key is refused naming the file and line, an
+// unknown one is not taken without the user's word), and a password cannot be asked headless.
+#include "e2e/atascii_e2e.h"
+#include "support/test_sshd.h"
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+// A home folder of the test's own for the client: its ~/.ssh holds the client's key under the
+// default name and the known hosts given; no agent is reached.
+class SshHome {
+  public:
+    SshHome(const TestSshd& sshd, const std::string& known_hosts, bool with_key = true) {
+        mkdir(home_.file(".ssh").c_str(), 0700);
+        if (with_key) {
+            write_file(home_.file(".ssh/id_ed25519"), read_file(sshd.client_key()));
+            chmod(home_.file(".ssh/id_ed25519").c_str(), 0600);
+        }
+        if (!known_hosts.empty()) write_file(home_.file(".ssh/known_hosts"), known_hosts);
+        if (const char* home = std::getenv("HOME")) old_home_ = home;
+        if (const char* agent = std::getenv("SSH_AUTH_SOCK")) old_agent_ = agent;
+        setenv("HOME", home_.path.c_str(), 1);
+        unsetenv("SSH_AUTH_SOCK");
+    }
+    ~SshHome() {
+        setenv("HOME", old_home_.c_str(), 1);
+        if (!old_agent_.empty()) setenv("SSH_AUTH_SOCK", old_agent_.c_str(), 1);
+    }
+    std::string known_hosts() const { return read_file(home_.file(".ssh/known_hosts")); }
+
+  private:
+    TempDir home_;
+    std::string old_home_, old_agent_;
+};
+} // namespace
+
+TEST(LineSsh, ASessionNamesTheEmulationAndCarriesKeysBothWays) {
+    TestSshd sshd;
+    ASSERT_TRUE(sshd.started()) << sshd.failure();
+    SshHome home(sshd, sshd.known_hosts_line());
+    struct Case {
+        std::vector<std::string> args;
+        const char* welcome; // what the board prints of the pseudo-terminal
+    };
+    const Case cases[] = {
+        {{"--ascii", "--line", sshd.spec()}, "WELCOME VT100 24 80"},
+        {{"--line", sshd.spec()}, "WELCOME ATASCII 24 40"},
+    };
+    for (const Case& c : cases) {
+        E2eRun r;
+        r.result = run_glyphex_script(
+            r.dir,
+            std::string("await text ") + c.welcome +
+                "\ntype ping\nawait text ping\nsnapshot text s.txt\nkey F10\nkey Alt-F10\n",
+            c.args);
+        ASSERT_EQ(r.result.status, 0) << r.result.err << sshd.log();
+        EXPECT_NE(r.result.err.find("glyphex: line: connected to 127.0.0.1:"), std::string::npos)
+            << r.result.err;
+        EXPECT_NE(r.file("s.txt").find("ping"), std::string::npos) << r.file("s.txt");
+    }
+}
+
+TEST(LineSsh, HostKeysAreCheckedAgainstTheKnownHostsFile) {
+    TestSshd sshd;
+    ASSERT_TRUE(sshd.started()) << sshd.failure();
+    struct Case {
+        std::string known_hosts;
+        const char* says;
+    };
+    const Case cases[] = {
+        // The server's name with another key on line 2: refused, naming the file and the line.
+        {"# first line\n" + sshd.other_known_hosts_line(), "/.ssh/known_hosts line 2"},
+        // Not known at all: refused headless, naming the way to accept it and the fingerprint.
+        {"", "is not known (ssh-ed25519 SHA256:"},
+    };
+    for (const Case& c : cases) {
+        SshHome home(sshd, c.known_hosts);
+        E2eRun r;
+        r.result = run_glyphex_script(r.dir, "await close\nkey F10\nkey Alt-F10\n",
+                                      {"--ascii", "--line", sshd.spec()});
+        ASSERT_EQ(r.result.status, 0) << r.result.err;
+        EXPECT_NE(r.result.err.find(c.says), std::string::npos) << r.result.err;
+        EXPECT_EQ(r.result.err.find("connected to"), std::string::npos) << r.result.err;
+        // The file is left as it was.
+        EXPECT_EQ(home.known_hosts(), c.known_hosts);
+    }
+}
+
+TEST(LineSsh, APasswordIsNotAskedWhereNoOneCanAnswer) {
+    TestSshd sshd;
+    ASSERT_TRUE(sshd.started()) << sshd.failure();
+    SshHome home(sshd, sshd.known_hosts_line(), false);
+    E2eRun r;
+    r.result = run_glyphex_script(r.dir, "await close\nkey F10\nkey Alt-F10\n",
+                                  {"--ascii", "--line", sshd.spec()});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_NE(r.result.err.find("took none of the ways to log in"), std::string::npos)
+        << r.result.err;
+}
