@@ -9,7 +9,8 @@ if [ "${1:-}" = "--check" ]; then
   check=1
   shift
 fi
-build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libssh-dev libgtest-dev
+build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libssh-dev
+  libtomlplusplus-dev libgtest-dev
   python3-fonttools"
 frontends="libsdl2-dev libtermkey-dev"
 testing="clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm
