@@ -3,6 +3,7 @@
 // checked against the known hosts file (a changed key is refused naming the file and line, an
 // unknown one is not taken without the user's word), and a password cannot be asked headless.
 #include "e2e/atascii_e2e.h"
+#include "support/test_ssh_server.h"
 #include "support/test_sshd.h"
 #include <cstdlib>
 #include <sys/stat.h>
@@ -89,13 +90,27 @@ TEST(LineSsh, HostKeysAreCheckedAgainstTheKnownHostsFile) {
 }
 
 TEST(LineSsh, APasswordIsNotAskedWhereNoOneCanAnswer) {
+    // A server of keys only, to a client without a key; a server of passwords, headless.
     TestSshd sshd;
     ASSERT_TRUE(sshd.started()) << sshd.failure();
-    SshHome home(sshd, sshd.known_hosts_line(), false);
-    E2eRun r;
-    r.result = run_glyphex_script(r.dir, "await close\nkey F10\nkey Alt-F10\n",
-                                  {"--ascii", "--line", sshd.spec()});
-    ASSERT_EQ(r.result.status, 0) << r.result.err;
-    EXPECT_NE(r.result.err.find("took none of the ways to log in"), std::string::npos)
-        << r.result.err;
+    TestSshServer server("secret");
+    ASSERT_TRUE(server.started()) << server.failure();
+    struct Case {
+        std::string spec, known_hosts;
+        const char* says;
+    };
+    const Case cases[] = {
+        {sshd.spec(), sshd.known_hosts_line(), "took none of the ways to log in"},
+        {server.spec(), server.known_hosts_line(),
+         "wants a password, which cannot be asked here; use the SSH agent or --identity FILE"},
+    };
+    for (const Case& c : cases) {
+        SshHome home(sshd, c.known_hosts, false);
+        E2eRun r;
+        r.result = run_glyphex_script(r.dir, "await close\nkey F10\nkey Alt-F10\n",
+                                      {"--ascii", "--line", c.spec});
+        ASSERT_EQ(r.result.status, 0) << r.result.err;
+        EXPECT_NE(r.result.err.find(c.says), std::string::npos) << r.result.err;
+    }
+    EXPECT_EQ(server.tries(), 0);
 }
