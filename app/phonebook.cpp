@@ -14,6 +14,13 @@ std::string lower(std::string s) {
     return s;
 }
 
+// A path of the file as the shell would take it: a leading ~/ is the home folder.
+std::string expand_home(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (path.compare(0, 2, "~/") == 0 && home && *home) return std::string(home) + path.substr(1);
+    return path;
+}
+
 std::string at(const std::string& path, const toml::source_region& where) {
     return path + ":" + std::to_string(where.begin.line);
 }
@@ -82,6 +89,8 @@ bool read_entry(const std::string& path, const toml::table& board, PhonebookEntr
             return false;
         }
     }
+    entry.identity = expand_home(entry.identity);
+    entry.downloads = expand_home(entry.downloads);
     const std::string where = path + ":" + std::to_string(entry.source_line);
     if (entry.name.empty()) {
         error = where + ": a board needs a name";
