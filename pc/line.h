@@ -113,6 +113,42 @@ class LineBackend {
     virtual void answer(std::string& reply) { reply.clear(); }
 };
 
+// A file transfer that takes the line's bytes over while it runs: what the host sends goes to
+// it instead of the program (not shown, not captured), what it makes goes to the host. The
+// protocol engine behind it is a back end's business (line/transfer.h).
+enum class TransferProtocol : uint8_t { Xmodem, Xmodem1k, Ymodem, Zmodem };
+struct TransferRequest {
+    bool upload = false;
+    TransferProtocol protocol = TransferProtocol::Zmodem;
+    std::vector<std::string> files; // upload: the files to send; XMODEM download: its name
+    std::string folder;             // download: where received files go
+};
+struct TransferProgress {
+    std::string file;              // the file on its way (empty before the first)
+    uint64_t bytes = 0, total = 0; // of that file; total 0 when not known
+    bool finished = false, failed = false;
+    std::string why;                // when finished: what came of it, in words for the user
+    std::vector<std::string> saved; // when finished: the files written (a failure's .part too)
+};
+class LineTransfer {
+  public:
+    virtual ~LineTransfer() = default;
+    // Bytes from the host; the transfer takes what it can (the rest stays in from).
+    virtual void from_host(ByteQueue& from) = 0;
+    // Move on without waiting: bytes for the host onto to, progress read, the end noticed.
+    virtual void service(ByteQueue& to) = 0;
+    virtual LineWait wait() const = 0;
+    virtual TransferProgress progress() const = 0;
+    // The user's cancel: the far end is told, what arrived is kept as a .part file.
+    virtual void cancel() = 0;
+    // The line has closed: the engine reads the end of its input and ends by itself (a whole
+    // file is kept, a part as a .part file).
+    virtual void end_of_host() = 0;
+};
+// How a transfer is started (line/transfer.h's start_transfer): nullptr with a message.
+using TransferStarter =
+    std::function<std::unique_ptr<LineTransfer>(const TransferRequest&, std::string&)>;
+
 // How a line is opened from its description (open_line of line/open.h): nullptr with a message
 // in the string when it cannot be. The port keeps it to reconnect.
 using LineOpener = std::function<std::unique_ptr<LineBackend>(const std::string&, std::string&)>;

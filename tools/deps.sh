@@ -10,7 +10,7 @@ if [ "${1:-}" = "--check" ]; then
   shift
 fi
 build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libssh-dev
-  libtomlplusplus-dev libgtest-dev
+  libtomlplusplus-dev libgtest-dev lrzsz
   python3-fonttools"
 frontends="libsdl2-dev libtermkey-dev"
 testing="clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm
