@@ -196,10 +196,12 @@ class LrzszTransfer : public LineTransfer {
             to.push(buffer, std::size_t(n));
         }
         read_progress();
-        // A second name for each new file, looked for a few times a second.
-        if (!private_.empty() && Clock::now() - kept_at_ > std::chrono::milliseconds(100)) {
+        // A second name for each new file: looked for as soon as rz names one, until it is
+        // there, and a few times a second besides.
+        if (!private_.empty() &&
+            (keep_pending_ || Clock::now() - kept_at_ > std::chrono::milliseconds(100))) {
             kept_at_ = Clock::now();
-            keep_files();
+            if (keep_files() > 0) keep_pending_ = false;
         }
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -272,6 +274,7 @@ class LrzszTransfer : public LineTransfer {
         std::string rest;
         if (after("Receiving: ", rest) || after("Sending: ", rest)) {
             progress_.file = safe_name(rest.substr(0, rest.find_last_not_of(' ') + 1));
+            keep_pending_ = true;
             progress_.bytes = progress_.total = 0;
         } else if (after("Bytes received:", rest) || after("Bytes Sent:", rest)) {
             char* end = nullptr;
@@ -287,17 +290,20 @@ class LrzszTransfer : public LineTransfer {
     }
 
     // A second name in keep/ for each file rz has begun in files/.
-    void keep_files() {
-        if (private_.empty()) return;
+    int keep_files() {
+        int made = 0;
+        if (private_.empty()) return made;
         if (DIR* d = opendir((private_ + "/files").c_str())) {
             while (dirent* e = readdir(d)) {
                 std::string name = e->d_name;
                 if (name == "." || name == "..") continue;
                 std::string kept = private_ + "/keep/" + name;
-                if (!exists(kept)) link((private_ + "/files/" + name).c_str(), kept.c_str());
+                if (!exists(kept) && link((private_ + "/files/" + name).c_str(), kept.c_str()) == 0)
+                    ++made;
             }
             closedir(d);
         }
+        return made;
     }
 
     // The files of one of the private folders out to the download folder under free names.
@@ -353,7 +359,7 @@ class LrzszTransfer : public LineTransfer {
     int fd_ = -1, err_fd_ = -1;
     ByteQueue to_child_;
     std::string err_line_, last_error_, folder_, private_, cancel_sent_;
-    bool cancelled_ = false, host_ended_ = false;
+    bool cancelled_ = false, host_ended_ = false, keep_pending_ = false;
     using Clock = std::chrono::steady_clock;
     Clock::time_point kept_at_{};
     TransferProgress progress_;
