@@ -29,7 +29,9 @@ std::string at(const std::string& path, const toml::source_region& where) {
 bool read_entry(const std::string& path, const toml::table& board, PhonebookEntry& entry,
                 std::string& error) {
     entry.source_line = int(board.source().begin.line);
-    for (const auto& [key, value] : board) {
+    for (const auto& [key, node] : board) {
+        // A name of its own: a structured binding cannot be taken into the lambda below.
+        const toml::node& value = node;
         const std::string k(key.str());
         const std::string where = at(path, value.source());
         auto text = [&](std::string& out) {
