@@ -165,7 +165,9 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
             value = argv[++i];
         }
-        switch (option->id) {
+        switch (Id(option->id)) { // every option of the table has its case
+        case OPERAND:             // a row of --help, never found by a name
+            break;
         case HELP:
             std::fputs(usage().c_str(), stdout);
             std::fputs(KEYS, stdout);

@@ -212,7 +212,7 @@ int render_main(int argc, char** argv) {
         bool given = !option->arg.empty() && i + 1 < argc;
         if (given) v = argv[++i];
         long n = 0;
-        switch (option->id) {
+        switch (Id(option->id)) { // every option of the table has its case
         case HELP:
             std::fputs(render_usage().c_str(), stdout);
             return 0;

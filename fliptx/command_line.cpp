@@ -200,7 +200,7 @@ int run_command_line(int argc, char** argv) {
             }
             if (!option) return usage_error("unknown option ", arg);
             bool ok = true;
-            switch (option->id) {
+            switch (opt::Id(option->id)) { // every option of the table has its case
             case opt::HELP:
                 fputs(opt::USAGE, stdout);
                 fputs(opt::ABOUT, stdout);

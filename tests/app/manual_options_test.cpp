@@ -1,0 +1,70 @@
+// Each command's manual page names the options of the command's table, and no others: an
+// option added to a parser and its --help without a word in the page fails here, as does a
+// page that still describes an option the command has lost.
+#include "app/glyphex_options.h"
+#include "app/render_options.h"
+#include "fliptx/options.h"
+#include "support/test_pc.h"
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+// An option by the name before any "=": --eol=crlf and --eol=lf are both --eol.
+std::string stem(const std::string& name) {
+    return name.substr(0, name.find('='));
+}
+
+template <std::size_t N> std::set<std::string> table_options(const Option (&table)[N]) {
+    std::set<std::string> out;
+    for (const std::string& name : option_names(table)) out.insert(stem(name));
+    return out;
+}
+
+// The options that the tags of the section's paragraphs (the line after each .TP) name.
+std::set<std::string> page_options(const std::string& page, const std::string& section) {
+    std::istringstream lines(page);
+    std::string line;
+    bool inside = false, tag = false;
+    std::set<std::string> out;
+    const std::regex option(R"((^|[\s"])(--?[a-z][a-z0-9-]*))");
+    while (std::getline(lines, line)) {
+        if (line.rfind(".SH", 0) == 0) inside = line == ".SH " + section;
+        if (!inside) continue;
+        if (tag) {
+            std::string text = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+            for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
+                out.insert((*it)[2]);
+        }
+        tag = line == ".TP";
+    }
+    return out;
+}
+
+TEST(ManualOptions, EachPageNamesTheOptionsOfItsCommandsTable) {
+    const std::string source = GLYPHEX_SOURCE_DIR;
+    const std::string glyphex = read_file(source + "/docs/man/glyphex.1");
+    const std::string fliptx = read_file(source + "/docs/man/fliptx.1");
+    struct Case {
+        const char* command;
+        const std::string& page;
+        const char* section;
+        std::set<std::string> table;
+    };
+    const Case cases[] = {
+        {"glyphex", glyphex, "OPTIONS", table_options(glyphex_options::TABLE)},
+        {"glyphex render", glyphex, "RENDER", table_options(render_options::TABLE)},
+        {"fliptx", fliptx, "OPTIONS", table_options(fliptx_options::TABLE)},
+    };
+    for (const Case& c : cases) {
+        const std::set<std::string> page = page_options(c.page, c.section);
+        ASSERT_FALSE(page.empty()) << c.command;
+        for (const std::string& name : c.table)
+            EXPECT_TRUE(page.count(name)) << c.command << ": the page lacks " << name;
+        for (const std::string& name : page)
+            EXPECT_TRUE(c.table.count(name))
+                << c.command << ": the page names " << name << ", which the command does not take";
+    }
+}
+} // namespace
