@@ -67,4 +67,32 @@ TEST(ManualOptions, EachPageNamesTheOptionsOfItsCommandsTable) {
                 << c.command << ": the page names " << name << ", which the command does not take";
     }
 }
+
+// --help shows every option of the table that has a text: a list of options that --help
+// does not print would hide them.
+TEST(OptionTables, HelpShowsEveryOptionOfTheTable) {
+    struct Case {
+        std::vector<std::string> command;
+        std::vector<std::string> options;
+    };
+    auto shown = [](const auto& table) {
+        std::vector<std::string> out;
+        for (const Option& option : table)
+            if (!option.names.empty() && !option.help.empty())
+                out.emplace_back(option.names.substr(0, option.names.find(' ')));
+        return out;
+    };
+    const Case cases[] = {
+        {{GLYPHEX_BINARY, "--help"}, shown(glyphex_options::TABLE)},
+        {{GLYPHEX_BINARY, "render", "--help"}, shown(render_options::TABLE)},
+        {{FLIPTX_BINARY, "--help"}, shown(fliptx_options::TABLE)},
+    };
+    for (const Case& c : cases) {
+        ChildResult help = run_program(c.command, "");
+        ASSERT_EQ(help.status, 0) << c.command.back();
+        for (const std::string& option : c.options)
+            EXPECT_NE(help.out.find("\n  " + option), std::string::npos)
+                << c.command[1] << ": --help lacks " << option;
+    }
+}
 } // namespace
