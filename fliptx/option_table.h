@@ -19,31 +19,33 @@ struct Option {
     int group = 0; // which of the command's lists of options in --help it is shown in
 };
 
+// Calls f with each name of `names` (separated by spaces) until it returns true; whether one
+// did.
+template <typename F> bool each_name(std::string_view names, F f) {
+    while (!names.empty()) {
+        std::size_t space = names.find(' ');
+        if (f(names.substr(0, space))) return true;
+        names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+    }
+    return false;
+}
+
 // The option of `table` named `name`, or nullptr.
 template <std::size_t N>
 const Option* find_option(const Option (&table)[N], std::string_view name) {
-    for (const Option& option : table) {
-        std::string_view names = option.names;
-        while (!names.empty()) {
-            std::size_t space = names.find(' ');
-            if (names.substr(0, space) == name) return &option;
-            names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
-        }
-    }
+    for (const Option& option : table)
+        if (each_name(option.names, [&](std::string_view n) { return n == name; })) return &option;
     return nullptr;
 }
 
 // Every name of every option of `table`, in its order.
 template <std::size_t N> std::vector<std::string> option_names(const Option (&table)[N]) {
     std::vector<std::string> out;
-    for (const Option& option : table) {
-        std::string_view names = option.names;
-        while (!names.empty()) {
-            std::size_t space = names.find(' ');
-            out.emplace_back(names.substr(0, space));
-            names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
-        }
-    }
+    for (const Option& option : table)
+        each_name(option.names, [&](std::string_view n) {
+            out.emplace_back(n);
+            return false;
+        });
     return out;
 }
 
