@@ -304,5 +304,6 @@ int main(int argc, char** argv) {
     g.start = start;
     g.line.echo = line_echo ? 1 : 0;
     g.line.translation = line_translation;
-    return shut_down(pc, std::move(fe), run_program(g));
+    RunEnd end = run_program(g);
+    return shut_down(pc, std::move(fe), end);
 }
