@@ -1,14 +1,14 @@
 // GLYPHEX's entry: picks the front end that plays monitor and keyboard, then runs the program
 // on the emulated PC.
+#include "app/glyphex_options.h"
 #include "app/render_command.h"
+#include "app/run.h"
 #include "app/start_request.h"
 #include "core/glyphex.h"
 #include "frontends/frontends.h"
 #include "frontends/headless/headless.h"
 #include "line/open.h"
 #include "pc/pc.h"
-#include "shell/startup.h"
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,74 +16,15 @@
 #include <string>
 
 namespace {
-// At the end, what was typed for the host gets this long to reach it.
-constexpr int LINE_DRAIN_MS = 2000;
-// The exit status of a run that ended with bytes for the host that never reached it.
-constexpr int STATUS_NOT_SENT = 3;
-
-// Says how many bytes for the host the line never carried, when there were any.
-bool report_not_sent(uint64_t bytes) {
-    if (bytes == 0) return false;
-    std::fprintf(stderr, "glyphex: line: %llu %s for the host %s not sent\n",
-                 static_cast<unsigned long long>(bytes), bytes == 1 ? "byte" : "bytes",
-                 bytes == 1 ? "was" : "were");
-    return true;
-}
 // The pace of a file to view: 2400 bits a second, the faster of the modems (1200 and 2400)
 // that callers of Atari boards had when these screens and animations were drawn.
 constexpr unsigned long VIEW_BAUD = 2400;
 
-const char* USAGE =
-    "usage: glyphex [--frontend sdl|tty|headless] [--script FILE] [--baud N] [--fit]\n"
-    "               [--alt-utf8] [--glyphs exact|common] [--palette cga|atari]\n"
-    "       glyphex [OPTIONS] [--ascii] [--translation 0|1|2] [--delay MS] FILE\n"
-    "       glyphex [OPTIONS] [--ascii | --menu] [--line-echo]\n"
-    "               [--line-translation none|crlf|all] --line SPEC | telnet://HOST[:PORT]\n"
-    "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
-    "       glyphex render [--help] [OPTIONS] IN... [-o OUT | -o DIR/]\n"
-    "       glyphex --headless --script FILE\n"
-    "\n"
-    "GLYPHEX makes and shows ATARI 8-bit screens (ATASCII) and VT100 screens on an emulated\n"
-    "IBM PC with a CGA.\n"
-    "\n"
-    "  --frontend sdl       show the PC in a window (the default when a display is there)\n"
-    "  --frontend tty       show the PC in this terminal (the default without a display)\n"
-    "  --frontend headless  no screen: keys come from the script, snapshots go to files\n"
-    "  --headless           the same as --frontend headless\n"
-    "  --script FILE        the headless script to run (required with --headless)\n"
-    "  FILE                 view FILE: straight into the ATASCII loop with FILE playing as\n"
-    "                       the dump (for this run; the configuration file is not changed)\n"
-    "  --ascii              view FILE, or call the line, on the VT100 screen instead\n"
-    "  --translation 0|1|2  the dump translation of FILE: 0 None (default), 1 CR-LF, 2 All\n"
-    "  --delay MS           the delay after each byte of FILE (default: the configured one)\n"
-    "  --load FILE[:N]      straight into the ATASCII loop with screen N (default the last)\n"
-    "                       of a screen file on the screen; F4 appends to that file\n"
-    "  render               write a file's screen as PNG, GIF, text or HTML (render --help)\n"
-    "  --line SPEC          call a host: straight into the ATASCII loop (--ascii: the VT100\n"
-    "                       loop), which shows what the host sends and sends it the keys;\n"
-    "                       SPEC is telnet://HOST[:PORT], raw://HOST:PORT,\n"
-    "                       serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem. A\n"
-    "                       telnet://, raw:// or serial: SPEC may stand alone, as a FILE\n"
-    "                       would. F10 leads to the menu and back; F12 hangs up, Shift-F12\n"
-    "                       reconnects (headless: the script's hangup and reconnect)\n"
-    "  --menu               with a line: start on the main menu instead; the line opens\n"
-    "                       when a loop is first entered (F10)\n"
-    "  --line-echo          show typed keys on the screen as well as sending them\n"
-    "  --line-translation none|crlf|all\n"
-    "                       how the Atari screen shows the host's bytes (default none)\n"
-    "  --baud N             show the bytes from the line and from a dump at N bits a\n"
-    "                       second, 10 bits a byte; 0 as fast as they come (the default,\n"
-    "                       but 2400 for a FILE to view)\n"
-    "  --fit                window: scale the picture to fill the window (F11 switches)\n"
-    "  --alt-utf8           terminal: read the characters U+0080 to U+00FF as Alt and a key\n"
-    "                       (an xterm that sends Alt by setting the top bit, in UTF-8)\n"
-    "  --glyphs exact       terminal: show every Atari glyph by its own Unicode character\n"
-    "  --glyphs common      terminal: use characters that common fonts have for the few\n"
-    "                       that most fonts lack (the default in most terminals)\n"
-    "  --palette atari      window and terminal: the Atari screen in the Atari's light blue\n"
-    "                       on blue (default --palette cga: the CGA's colours)\n"
-    "  --help               show this text\n"
-    "  --version            show the version\n";
+// The synopsis and the options, as --help and every usage error show them.
+std::string usage() {
+    return glyphex_options::SYNOPSIS +
+           option_rows(glyphex_options::TABLE, 0, 2, glyphex_options::HELP_COLUMN);
+}
 
 // The keys that terminals, window managers and consoles keep for themselves, and how to type
 // them in the terminal all the same.
@@ -104,7 +45,7 @@ const char* KEYS = "\n"
                    "  Ctrl-\\                Ctrl-\\ itself\n";
 
 int usage_error(const char* message) {
-    std::fprintf(stderr, "glyphex: %s\n%s", message, USAGE);
+    std::fprintf(stderr, "glyphex: %s\n%s", message, usage().c_str());
     return 2;
 }
 
@@ -204,97 +145,113 @@ int main(int argc, char** argv) {
     bool baud_given = false;
     FrontendOptions options;
     for (int i = 1; i < argc; ++i) {
+        using namespace glyphex_options;
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
+        const Option* option = find_option(TABLE, arg);
+        if (!option) {
+            if (is_line_address(arg)) {
+                // An address where a FILE would go: a call, as terminals take a URL.
+                if (!line_spec.empty()) return usage_error("one line at a time");
+                line_spec = arg;
+            } else if (!arg.empty() && arg[0] != '-' && view_file.empty()) {
+                view_file = arg;
+            } else {
+                return usage_error(("unknown argument '" + arg + "'").c_str());
+            }
+            continue;
+        }
+        std::string value;
+        if (!option->arg.empty()) {
+            if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
+            value = argv[++i];
+        }
+        switch (Id(option->id)) { // every option of the table has its case
+        case OPERAND:             // a row of --help, never found by a name
+            break;
+        case HELP:
+            std::fputs(usage().c_str(), stdout);
             std::fputs(KEYS, stdout);
             return 0;
-        }
-        if (arg == "--version") {
+        case VERSION:
             std::puts("glyphex " GLYPHEX_VERSION);
             return 0;
-        }
-        if (arg == "--headless") {
+        case HEADLESS:
             frontend = "headless";
-        } else if (arg == "--line-echo") {
+            break;
+        case LINE_ECHO:
             line_echo = true;
-        } else if (arg == "--line" || arg == "--line-translation" || arg == "--baud") {
-            if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
-            std::string value = argv[++i];
-            if (arg == "--line") {
-                if (value.empty())
-                    return usage_error("--line needs a SPEC: telnet://HOST[:PORT], "
-                                       "raw://HOST:PORT, serial:/dev/DEVICE[,SPEED], "
-                                       "exec:COMMAND or modem");
-                if (!line_spec.empty()) return usage_error("one line at a time");
-                line_spec = value;
-            } else if (arg == "--baud") {
-                if (value != "0" && !parse_positive(value, 10000000, baud))
-                    return usage_error(("--baud needs a number of bits a second from 1 to "
-                                        "10000000, or 0 for no pace, not '" +
-                                        value + "'")
-                                           .c_str());
-                baud_given = true;
-            } else if (value == "none" || value == "crlf" || value == "all") {
-                line_translation = value == "none"   ? TRANSLATION_NONE
-                                   : value == "crlf" ? TRANSLATION_CRLF
-                                                     : TRANSLATION_ALL;
-            } else {
+            break;
+        case LINE:
+            if (value.empty())
+                return usage_error("--line needs a SPEC: telnet://HOST[:PORT], "
+                                   "raw://HOST:PORT, serial:/dev/DEVICE[,SPEED], "
+                                   "exec:COMMAND or modem");
+            if (!line_spec.empty()) return usage_error("one line at a time");
+            line_spec = value;
+            break;
+        case BAUD:
+            if (value != "0" && !parse_positive(value, 10000000, baud))
+                return usage_error(("--baud needs a number of bits a second from 1 to "
+                                    "10000000, or 0 for no pace, not '" +
+                                    value + "'")
+                                       .c_str());
+            baud_given = true;
+            break;
+        case LINE_TRANSLATION:
+            if (value != "none" && value != "crlf" && value != "all")
                 return usage_error(
                     ("--line-translation is none, crlf or all, not '" + value + "'").c_str());
-            }
-        } else if (arg == "--fit") {
+            line_translation = value == "none"   ? TRANSLATION_NONE
+                               : value == "crlf" ? TRANSLATION_CRLF
+                                                 : TRANSLATION_ALL;
+            break;
+        case FIT:
             options.fit = true;
-        } else if (arg == "--alt-utf8") {
+            break;
+        case ALT_UTF8:
             options.alt_utf8 = true;
-        } else if (arg == "--palette") {
-            if (i + 1 >= argc) return usage_error("--palette needs a value");
-            std::string value = argv[++i];
+            break;
+        case PALETTE:
             if (value != "cga" && value != "atari")
                 return usage_error(("--palette is cga or atari, not '" + value + "'").c_str());
             options.colors = value == "atari" ? Mode4Colors::Atari : Mode4Colors::Cga;
-        } else if (arg == "--glyphs") {
-            if (i + 1 >= argc) return usage_error("--glyphs needs a value");
-            std::string value = argv[++i];
+            break;
+        case GLYPHS:
             if (value == "exact")
                 options.glyphs = FrontendOptions::Glyphs::Exact;
             else if (value == "common")
                 options.glyphs = FrontendOptions::Glyphs::Common;
             else
                 return usage_error(("unknown glyph choice '" + value + "'").c_str());
-        } else if (arg == "--frontend" || arg == "--script") {
-            if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
-            (arg == "--frontend" ? frontend : script) = argv[++i];
-            if (arg == "--frontend" && frontend != "sdl" && frontend != "tty" &&
-                frontend != "headless")
+            break;
+        case FRONTEND:
+            frontend = value;
+            if (frontend != "sdl" && frontend != "tty" && frontend != "headless")
                 return usage_error(("unknown front end '" + frontend + "'").c_str());
-        } else if (arg == "--ascii") {
+            break;
+        case SCRIPT:
+            script = value;
+            break;
+        case ASCII:
             ascii = true;
-        } else if (arg == "--menu") {
+            break;
+        case MENU:
             menu_start = true;
-        } else if (arg == "--translation" || arg == "--delay" || arg == "--load") {
-            if (i + 1 >= argc) return usage_error((arg + " needs a value").c_str());
-            std::string value = argv[++i];
-            if (arg == "--load") {
-                if (value.empty()) return usage_error("--load needs a SCREENFILE[:N]");
-                load_spec = value;
-            } else if (arg == "--translation") {
-                if (!parse_number(value, 0, 2, translation))
-                    return usage_error("--translation takes 0, 1 or 2");
-                view_options = true;
-            } else {
-                if (!parse_number(value, 0, UINT16_MAX, delay))
-                    return usage_error("--delay takes milliseconds from 0 to 65535");
-                view_options = true;
-            }
-        } else if (is_line_address(arg)) {
-            // An address where a FILE would go: a call, as terminals take a URL.
-            if (!line_spec.empty()) return usage_error("one line at a time");
-            line_spec = arg;
-        } else if (!arg.empty() && arg[0] != '-' && view_file.empty()) {
-            view_file = arg;
-        } else {
-            return usage_error(("unknown argument '" + arg + "'").c_str());
+            break;
+        case LOAD:
+            if (value.empty()) return usage_error("--load needs a SCREENFILE[:N]");
+            load_spec = value;
+            break;
+        case TRANSLATION:
+            if (!parse_number(value, 0, 2, translation))
+                return usage_error("--translation takes 0, 1 or 2");
+            view_options = true;
+            break;
+        case DELAY:
+            if (!parse_number(value, 0, UINT16_MAX, delay))
+                return usage_error("--delay takes milliseconds from 0 to 65535");
+            view_options = true;
+            break;
         }
     }
     StartRequest start;
@@ -349,26 +306,6 @@ int main(int argc, char** argv) {
     g.start = start;
     g.line.echo = line_echo ? 1 : 0;
     g.line.translation = line_translation;
-    try {
-        status = glyphex_run(g);
-    } catch (const PowerOff& off) {
-        // The window was closed or the script ended: finish as the program's exit does.
-        remove_break_hook(g);
-        close_open_streams(g);
-        status = off.status;
-        if (off.signal) {
-            // Asked to end by a signal: the files are complete; now end as that signal does.
-            fe.reset();
-            pc.frontend = nullptr;
-            report_not_sent(serial_give_up(pc));
-            std::signal(off.signal, SIG_DFL);
-            std::raise(off.signal);
-        }
-    }
-    // The front end goes first (the terminal is given back, the window closes); the line's
-    // grace time and its report follow on standard error.
-    fe.reset();
-    pc.frontend = nullptr;
-    if (report_not_sent(serial_drain(pc, LINE_DRAIN_MS)) && status == 0) status = STATUS_NOT_SENT;
-    return status;
+    RunEnd end = run_program(g);
+    return shut_down(pc, std::move(fe), end);
 }

@@ -1,10 +1,11 @@
 #include "app/render_command.h"
+#include "app/render_options.h"
+#include "app/run.h"
 #include "app/start_request.h"
 #include "atascii/screen_record.h"
 #include "frontends/render/render_frontend.h"
 #include "frontends/render/screen_text.h"
 #include "pc/pc.h"
-#include "shell/startup.h"
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -13,54 +14,13 @@
 #include <unistd.h>
 #include <vector>
 
-const char* RENDER_USAGE =
-    "usage: glyphex render [OPTIONS] IN... [-o OUT | -o DIR/]\n"
-    "\n"
-    "Plays IN onto the screen with no window and writes the screen: .png (the picture), .gif\n"
-    "(the playback, animated), .txt (UTF-8 text), .ans (text with ANSI colours), .html (a\n"
-    "standalone page). Without -o it writes IN with the format's extension added (art.atr\n"
-    "gives art.atr.png), never over a file that is there (--force replaces it).\n"
-    "\n"
-    "  -o OUT               write OUT, replaced whole when it is there; its extension is\n"
-    "                       the format unless --format names it\n"
-    "  -o DIR/              write into the folder DIR, each IN under its own name with the\n"
-    "                       format's extension (the way for several inputs to one folder)\n"
-    "  --format png|gif|txt|ans|html  the format (default: OUT's extension, else png)\n"
-    "  --force              replace a file of the name render chose\n"
-    "  --ascii              play IN on the VT100 screen (default: the Atari screen)\n"
-    "  --translation 0|1|2  the dump translation: 0 None (default), 1 CR-LF, 2 All\n"
-    "  --at BYTES           the screen once that many bytes of IN have played (a still of an\n"
-    "                       animation; a GIF ends there); default: all of IN\n"
-    "  --screen N|all       IN is a screen file: show its screen N (from 1), or every\n"
-    "                       screen, each to OUT numbered (out-1.png, out-2.png, ...)\n"
-    "\n"
-    "Pictures are the art alone by default, 640 pixels wide in the monitor's 4:3 shape:\n"
-    "640x461 for either screen (its 24 rows; 640x480 with the status line). The screen as it\n"
-    "was shown before, 320x200 or 640x200: --status --cursor --scale 1 --no-aspect.\n"
-    "  --status             with the status line (--no-status: without, the default)\n"
-    "  --cursor             with the cursor (--no-cursor: without, the default)\n"
-    "  --scale N            N times as large, 1 to 16 (default 2 for the Atari screen's\n"
-    "                       320 columns of pixels, 1 for the VT100 screen's 640)\n"
-    "  --no-aspect          square pixels, 200 lines as 200 (--aspect: the 4:3 shape, the\n"
-    "                       default: 200 lines as 240 at 320 wide, as 480 at 640)\n"
-    "  --palette cga|atari  the Atari screen in the CGA's colours (default) or the Atari's\n"
-    "  --frame-bytes N      GIF: a frame after every N bytes played (default 40)\n"
-    "  --baud N             GIF: each frame lasts as long as its bytes take at N bits a\n"
-    "                       second (default 2400, as glyphex FILE plays; before: 9600)\n"
-    "  --max-frames N       GIF: at most N frames (default 100000 at 320x200, fewer for a\n"
-    "                       larger picture: 21691 at 640x461)\n"
-    "  --max-size N         GIF: at most N MiB (default 256)\n"
-    "  --glyphs exact|common  text: every Atari glyph as its own Unicode character, or\n"
-    "                       (common, the default) the few that stock fonts lack as the\n"
-    "                       nearest that all have\n"
-    "  --no-inverse-note    .txt: no closing line counting cells that lost their inverse\n"
-    "  --help               show this text\n"
-    "\n"
-    "Exit status: 0 when every output was written, 1 when one could not be, 2 for a bad\n"
-    "command line or an input that cannot be played. Of several inputs, one that fails does\n"
-    "not stop the others, and a closing line counts both.\n";
-
 namespace {
+std::string render_usage() {
+    using namespace render_options;
+    return SYNOPSIS + option_rows(TABLE, OUTPUTS, 2, HELP_COLUMN) + PICTURES_TEXT +
+           option_rows(TABLE, PICTURES, 2, HELP_COLUMN) + EXIT_TEXT;
+}
+
 int render_error(const std::string& message) {
     std::fprintf(stderr, "glyphex render: %s\n(glyphex render --help shows the options)\n",
                  message.c_str());
@@ -130,15 +90,10 @@ int run_render(const RenderJob& job, const StartRequest& request) {
     RenderFrontend fe(job);
     Pc pc;
     pc.frontend = &fe;
-    auto g = std::make_unique<Glyphex>(pc);
+    auto g = std::make_unique<Glyphex>(pc); // a run's record is large: on the heap
     g->start = request;
-    try {
-        glyphex_run(*g);
-    } catch (const PowerOff& off) {
-        remove_break_hook(*g);
-        close_open_streams(*g);
-        return off.status;
-    }
+    RunEnd end = run_program(*g);
+    if (end.powered_off) return end.status;
     std::fprintf(stderr, "glyphex render: the program ended before the screen was shown\n");
     return 1;
 }
@@ -243,81 +198,103 @@ int render_main(int argc, char** argv) {
     std::vector<std::string> inputs;
     std::string format;
     for (int i = 0; i < argc; ++i) {
+        using namespace render_options;
         std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
+        const Option* option = find_option(TABLE, arg);
+        if (!option) {
+            if (!arg.empty() && arg[0] == '-' && arg != "-")
+                return render_error("unknown option '" + arg + "'");
+            inputs.push_back(arg);
+            continue;
+        }
+        // A missing value is refused as a wrong one is, with the option's own message.
         std::string v;
+        bool given = !option->arg.empty() && i + 1 < argc;
+        if (given) v = argv[++i];
         long n = 0;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(RENDER_USAGE, stdout);
+        switch (Id(option->id)) { // every option of the table has its case
+        case HELP:
+            std::fputs(render_usage().c_str(), stdout);
             return 0;
-        } else if (arg == "--ascii") {
+        case ASCII:
             run.ascii = true;
-        } else if (arg == "--aspect" || arg == "--no-aspect") {
+            break;
+        case ASPECT:
             job.shape.aspect = arg == "--aspect";
-        } else if (arg == "--status" || arg == "--no-status") {
+            break;
+        case STATUS:
             job.shape.status_line = arg == "--status";
-        } else if (arg == "--cursor" || arg == "--no-cursor") {
+            break;
+        case CURSOR:
             job.cursor = arg == "--cursor";
-        } else if (arg == "--force") {
+            break;
+        case FORCE:
             run.force = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!value(run.output) || run.output.empty())
-                return render_error(arg + " needs a file name");
-        } else if (arg == "--format") {
-            if (!value(format) || std::none_of(std::begin(FORMAT_NAMES), std::end(FORMAT_NAMES),
-                                               [&](const auto& f) { return format == f.name; }))
+            break;
+        case OUTPUT:
+            if (!given || v.empty()) return render_error(arg + " needs a file name");
+            run.output = v;
+            break;
+        case FORMAT:
+            if (!given || std::none_of(std::begin(FORMAT_NAMES), std::end(FORMAT_NAMES),
+                                       [&](const auto& f) { return v == f.name; }))
                 return render_error("--format takes png, gif, txt, ans or html");
-        } else if (arg == "--at") {
-            if (!value(v) || !parse_number(v, 1, long(MAX_INPUT_BYTES), n))
+            format = v;
+            break;
+        case AT:
+            if (!given || !parse_number(v, 1, long(MAX_INPUT_BYTES), n))
                 return render_error("--at takes a number of bytes from 1 to " +
                                     std::to_string(MAX_INPUT_BYTES));
             job.at_bytes = uint64_t(n);
-        } else if (arg == "--translation") {
-            if (!value(v) || !parse_number(v, 0, 2, run.translation))
+            break;
+        case TRANSLATION:
+            if (!given || !parse_number(v, 0, 2, run.translation))
                 return render_error("--translation takes 0, 1 or 2");
-        } else if (arg == "--scale") {
-            if (!value(v) || !parse_number(v, 1, MAX_SCALE, n))
+            break;
+        case SCALE:
+            if (!given || !parse_number(v, 1, MAX_SCALE, n))
                 return render_error("--scale takes a whole number from 1 to 16");
             job.shape.scale = int(n);
-        } else if (arg == "--palette") {
-            if (!value(v) || (v != "cga" && v != "atari"))
+            break;
+        case PALETTE:
+            if (!given || (v != "cga" && v != "atari"))
                 return render_error("--palette takes cga or atari");
             job.colors = v == "atari" ? Mode4Colors::Atari : Mode4Colors::Cga;
-        } else if (arg == "--frame-bytes") {
-            if (!value(v) || !parse_number(v, 1, 1L << 30, n))
+            break;
+        case FRAME_BYTES:
+            if (!given || !parse_number(v, 1, 1L << 30, n))
                 return render_error("--frame-bytes takes a whole number from 1");
             job.frame_bytes = n;
-        } else if (arg == "--baud") {
-            if (!value(v) || !parse_number(v, 10, 10000000, n))
+            break;
+        case BAUD:
+            if (!given || !parse_number(v, 10, 10000000, n))
                 return render_error("--baud takes a rate from 10 to 10000000 bits a second");
             job.baud = n;
-        } else if (arg == "--max-frames") {
-            if (!value(v) || !parse_number(v, 1, 1000000000, n))
+            break;
+        case MAX_FRAMES:
+            if (!given || !parse_number(v, 1, 1000000000, n))
                 return render_error("--max-frames takes a whole number from 1 to 1000000000");
             job.max_frames = uint64_t(n);
-        } else if (arg == "--max-size") {
-            if (!value(v) || !parse_number(v, 1, 1L << 20, n))
+            break;
+        case MAX_SIZE:
+            if (!given || !parse_number(v, 1, 1L << 20, n))
                 return render_error("--max-size takes a number of MiB from 1 to 1048576");
             job.max_gif_bytes = uint64_t(n) << 20;
-        } else if (arg == "--glyphs") {
-            if (!value(v) || (v != "exact" && v != "common"))
+            break;
+        case GLYPHS:
+            if (!given || (v != "exact" && v != "common"))
                 return render_error("--glyphs takes exact or common");
             text_export_options().glyphs = v == "exact" ? TextGlyphs::Exact : TextGlyphs::Common;
-        } else if (arg == "--no-inverse-note") {
+            break;
+        case NO_INVERSE_NOTE:
             text_export_options().inverse_note = false;
-        } else if (arg == "--screen") {
-            if (!value(run.screen)) return render_error("--screen takes a number or all");
-            long screen = 0;
-            if (run.screen != "all" && !parse_number(run.screen, 1, 1L << 30, screen))
+            break;
+        case SCREEN:
+            if (!given) return render_error("--screen takes a number or all");
+            run.screen = v;
+            if (v != "all" && !parse_number(v, 1, 1L << 30, n))
                 return render_error("--screen takes a number from 1, or all");
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return render_error("unknown option '" + arg + "'");
-        } else {
-            inputs.push_back(arg);
+            break;
         }
     }
     if (inputs.empty()) return render_error("no input file");

@@ -7,60 +7,13 @@
 
 #include "fliptx/convert.h"
 #include "fliptx/files.h"
+#include "fliptx/options.h"
 #include "fliptx/utf8_text.h"
 #include "fonts/utf8.h"
 
 namespace {
 
-const char USAGE[] =
-    "usage: fliptx [--to-ascii | --to-atascii] [--crlf | --all] INPUT OUTPUT\n"
-    "       fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi]\n"
-    "              [--glyphs exact|common] INPUT OUTPUT\n"
-    "       fliptx --help | --version\n"
-    "       fliptx\n";
-
-const char HELP[] =
-    "FLIPTX converts a text file between ATASCII (the ATARI 8-bit character set, line end 0x9B)\n"
-    "and ASCII as used on the PC (line end carriage return and line feed).\n"
-    "\n"
-    "Run without arguments, it asks for the direction and the translation by single keys,\n"
-    "then for the names of the input and output files. When standard input is not a\n"
-    "terminal, the next byte of it is each key and the next lines are the file names:\n"
-    "    printf '12in.txt\\nout.txt\\n' | fliptx\n"
-    "\n"
-    "With arguments it converts without asking:\n"
-    "    fliptx --to-ascii | --to-atascii [--crlf | --all] INPUT OUTPUT\n"
-    "  --to-ascii    ATASCII to ASCII\n"
-    "  --to-atascii  ASCII to ATASCII\n"
-    "  --crlf        translate only the line ends\n"
-    "  --all         translate the line ends and every other byte (the default)\n"
-    "  --help        show this text\n"
-    "  --version     show the version\n"
-    "\n"
-    "Between ATASCII and UTF-8 text (the Atari characters as the Unicode characters closest\n"
-    "to their shapes):\n"
-    "    fliptx --to-utf8 | --from-utf8 [--eol=lf|crlf] [--inverse=plain|ansi]\n"
-    "           [--glyphs exact|common] INPUT OUTPUT\n"
-    "  --to-utf8        ATASCII to UTF-8\n"
-    "  --from-utf8      UTF-8 to ATASCII; characters with no Atari code are left out and\n"
-    "                   counted (exit status 1)\n"
-    "  --eol=crlf       the end of line 0x9B is CR LF (default --eol=lf: LF); UTF-8 to\n"
-    "                   ATASCII takes both\n"
-    "  --inverse=ansi   inverse characters inside ESC [7m ... ESC [27m (default\n"
-    "                   --inverse=plain: the characters of their inverse shapes, the full\n"
-    "                   block for the inverse blank; the normal form where Unicode has\n"
-    "                   none, counted on standard error); UTF-8 to ATASCII takes both\n"
-    "  --glyphs exact   every Atari character as its own Unicode character\n"
-    "  --glyphs common  (the default) the few that common fonts lack as block characters\n"
-    "                   they have: the right and upper one quarter blocks as one eighth\n"
-    "                   blocks, three inverse shapes as the largest block within them;\n"
-    "                   UTF-8 to ATASCII takes both\n"
-    "INPUT or OUTPUT may be - for standard input or output; -- ends the options.\n"
-    "The output file is created or truncated; it may not be the input file.\n"
-    "\n"
-    "Exit status: 0 when the conversion completed, 1 when a file could not be opened,\n"
-    "read or written (or the dialogue got an illegal choice, or UTF-8 text held characters\n"
-    "with no Atari code), 2 for bad arguments.\n";
+namespace opt = fliptx_options;
 
 // A file name as it may be shown on a terminal: control characters (C0, DEL, C1) and bytes
 // that are no UTF-8 are written as \xHH, so that a name cannot send the terminal a sequence.
@@ -99,7 +52,7 @@ std::string shown(const char* name) {
 }
 
 int usage_error(const char* what, const char* arg) {
-    fprintf(stderr, "fliptx: %s%s\n%s", what, shown(arg).c_str(), USAGE);
+    fprintf(stderr, "fliptx: %s%s\n%s", what, shown(arg).c_str(), fliptx_options::USAGE);
     return EXIT_USAGE;
 }
 
@@ -231,34 +184,55 @@ int run_command_line(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!options_ended && arg[0] == '-' && arg[1] != '\0') {
-            bool ok = true;
-            if (strcmp(arg, "--") == 0) {
+            const std::string_view name = arg;
+            if (name == "--") {
                 options_ended = true;
-            } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
-                fputs(USAGE, stdout);
-                fputs("\n", stdout);
-                fputs(HELP, stdout);
+                continue;
+            }
+            const Option* option = find_option(opt::TABLE, name);
+            const char* value = nullptr;
+            // An option's value may follow it, or be joined to it: --glyphs=exact.
+            const std::size_t equals = name.find('=');
+            if (!option && equals != std::string_view::npos) {
+                option = find_option(opt::TABLE, name.substr(0, equals));
+                if (option && option->arg.empty()) option = nullptr;
+                value = arg + equals + 1;
+            }
+            if (!option) return usage_error("unknown option ", arg);
+            bool ok = true;
+            switch (opt::Id(option->id)) { // every option of the table has its case
+            case opt::HELP:
+                fputs(opt::USAGE, stdout);
+                fputs(opt::ABOUT, stdout);
+                fputs(option_rows(opt::TABLE, opt::TABLES, 2, opt::TABLES_COLUMN).c_str(), stdout);
+                fputs(opt::ABOUT_UTF8, stdout);
+                fputs(option_rows(opt::TABLE, opt::UTF8, 2, opt::UTF8_COLUMN).c_str(), stdout);
+                fputs(opt::CLOSING, stdout);
                 return EXIT_CONVERTED;
-            } else if (strcmp(arg, "--version") == 0) {
+            case opt::VERSION:
                 puts("fliptx " GLYPHEX_VERSION);
                 return EXIT_CONVERTED;
-            } else if (strcmp(arg, "--to-ascii") == 0) {
+            case opt::TO_ASCII:
                 ok = choose(args.direction, direction_given, static_cast<int>(Direction::ToAscii));
-            } else if (strcmp(arg, "--to-atascii") == 0) {
+                break;
+            case opt::TO_ATASCII:
                 ok =
                     choose(args.direction, direction_given, static_cast<int>(Direction::ToAtascii));
-            } else if (strcmp(arg, "--to-utf8") == 0) {
+                break;
+            case opt::TO_UTF8:
                 ok = choose(args.direction, direction_given, TO_UTF8);
-            } else if (strcmp(arg, "--from-utf8") == 0) {
+                break;
+            case opt::FROM_UTF8:
                 ok = choose(args.direction, direction_given, FROM_UTF8);
-            } else if (strcmp(arg, "--eol=crlf") == 0 || strcmp(arg, "--eol=lf") == 0) {
-                ok = choose(args.utf8.crlf, args.eol_given, strcmp(arg, "--eol=crlf") == 0);
-            } else if (strcmp(arg, "--inverse=ansi") == 0 || strcmp(arg, "--inverse=plain") == 0) {
-                ok = choose(args.utf8.ansi_inverse, args.inverse_given,
-                            strcmp(arg, "--inverse=ansi") == 0);
-            } else if (strcmp(arg, "--glyphs") == 0 || strncmp(arg, "--glyphs=", 9) == 0) {
+                break;
+            case opt::EOL:
+                ok = choose(args.utf8.crlf, args.eol_given, name == "--eol=crlf");
+                break;
+            case opt::INVERSE:
+                ok = choose(args.utf8.ansi_inverse, args.inverse_given, name == "--inverse=ansi");
+                break;
+            case opt::GLYPHS:
                 // --glyphs exact as the terminal takes it, --glyphs=exact as --eol= is given.
-                const char* value = arg[8] == '=' ? arg + 9 : nullptr;
                 if (value == nullptr) {
                     if (i + 1 >= argc) return usage_error("--glyphs takes exact or common", "");
                     value = argv[++i];
@@ -267,12 +241,13 @@ int run_command_line(int argc, char** argv) {
                     return usage_error("--glyphs takes exact or common, not ", value);
                 ok = choose(args.utf8.common_glyphs, args.glyphs_given,
                             strcmp(value, "common") == 0);
-            } else if (strcmp(arg, "--crlf") == 0) {
+                break;
+            case opt::CRLF:
                 ok = choose(args.mode, args.mode_given, TRANSLATION_CRLF);
-            } else if (strcmp(arg, "--all") == 0) {
+                break;
+            case opt::ALL:
                 ok = choose(args.mode, args.mode_given, TRANSLATION_ALL);
-            } else {
-                return usage_error("unknown option ", arg);
+                break;
             }
             if (!ok) return usage_error("conflicting option ", arg);
             continue;

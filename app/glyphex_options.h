@@ -1,0 +1,98 @@
+// glyphex's options: what its command line takes and its --help shows (the manual page's
+// OPTIONS section names the same).
+#pragma once
+
+#include "fliptx/option_table.h"
+
+namespace glyphex_options {
+enum Id {
+    OPERAND, // a row of --help that is no option: FILE, render
+    FRONTEND,
+    HEADLESS,
+    SCRIPT,
+    ASCII,
+    TRANSLATION,
+    DELAY,
+    LOAD,
+    LINE,
+    MENU,
+    LINE_ECHO,
+    LINE_TRANSLATION,
+    BAUD,
+    FIT,
+    ALT_UTF8,
+    GLYPHS,
+    PALETTE,
+    HELP,
+    VERSION,
+};
+
+inline constexpr Option TABLE[] = {
+    {FRONTEND, "--frontend", "sdl|tty|headless",
+     "--frontend sdl\tshow the PC in a window (the default when a display is there)\n"
+     "--frontend tty\tshow the PC in this terminal (the default without a display)\n"
+     "--frontend headless\tno screen: keys come from the script, snapshots go to files"},
+    {HEADLESS, "--headless", "", "the same as --frontend headless"},
+    {SCRIPT, "--script", "FILE", "the headless script to run (required with --headless)"},
+    {OPERAND, "", "",
+     "FILE\tview FILE: straight into the ATASCII loop with FILE playing as\n"
+     "the dump (for this run; the configuration file is not changed)"},
+    {ASCII, "--ascii", "", "view FILE, or call the line, on the VT100 screen instead"},
+    {TRANSLATION, "--translation", "0|1|2",
+     "the dump translation of FILE: 0 None (default), 1 CR-LF, 2 All"},
+    {DELAY, "--delay", "MS", "the delay after each byte of FILE (default: the configured one)"},
+    {LOAD, "--load", "FILE[:N]",
+     "straight into the ATASCII loop with screen N (default the last)\n"
+     "of a screen file on the screen; F4 appends to that file"},
+    {OPERAND, "", "", "render\twrite a file's screen as PNG, GIF, text or HTML (render --help)"},
+    {LINE, "--line", "SPEC",
+     "call a host: straight into the ATASCII loop (--ascii: the VT100\n"
+     "loop), which shows what the host sends and sends it the keys;\n"
+     "SPEC is telnet://HOST[:PORT], raw://HOST:PORT,\n"
+     "serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem. A\n"
+     "telnet://, raw:// or serial: SPEC may stand alone, as a FILE\n"
+     "would. F10 leads to the menu and back; F12 hangs up, Shift-F12\n"
+     "reconnects (headless: the script's hangup and reconnect)"},
+    {MENU, "--menu", "",
+     "with a line: start on the main menu instead; the line opens\n"
+     "when a loop is first entered (F10)"},
+    {LINE_ECHO, "--line-echo", "", "show typed keys on the screen as well as sending them"},
+    {LINE_TRANSLATION, "--line-translation", "none|crlf|all",
+     "\n"
+     "how the Atari screen shows the host's bytes (default none)"},
+    {BAUD, "--baud", "N",
+     "show the bytes from the line and from a dump at N bits a\n"
+     "second, 10 bits a byte; 0 as fast as they come (the default,\n"
+     "but 2400 for a FILE to view)"},
+    {FIT, "--fit", "", "window: scale the picture to fill the window (F11 switches)"},
+    {ALT_UTF8, "--alt-utf8", "",
+     "terminal: read the characters U+0080 to U+00FF as Alt and a key\n"
+     "(an xterm that sends Alt by setting the top bit, in UTF-8)"},
+    {GLYPHS, "--glyphs", "exact|common",
+     "--glyphs exact\tterminal: show every Atari glyph by its own Unicode character\n"
+     "--glyphs common\tterminal: use characters that common fonts have for the few\n"
+     "that most fonts lack (the default in most terminals)"},
+    {PALETTE, "--palette", "cga|atari",
+     "--palette atari\twindow and terminal: the Atari screen in the Atari's light blue\n"
+     "on blue (default --palette cga: the CGA's colours)"},
+    {HELP, "--help -h", "", "show this text"},
+    {VERSION, "--version", "", "show the version"},
+};
+
+// The start of --help and of every usage error, before the rows of the options.
+inline constexpr const char* SYNOPSIS =
+    "usage: glyphex [--frontend sdl|tty|headless] [--script FILE] [--baud N] [--fit]\n"
+    "               [--alt-utf8] [--glyphs exact|common] [--palette cga|atari]\n"
+    "       glyphex [OPTIONS] [--ascii] [--translation 0|1|2] [--delay MS] FILE\n"
+    "       glyphex [OPTIONS] [--ascii | --menu] [--line-echo]\n"
+    "               [--line-translation none|crlf|all] --line SPEC | telnet://HOST[:PORT]\n"
+    "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
+    "       glyphex render [--help] [OPTIONS] IN... [-o OUT | -o DIR/]\n"
+    "       glyphex --headless --script FILE\n"
+    "\n"
+    "GLYPHEX makes and shows ATARI 8-bit screens (ATASCII) and VT100 screens on an emulated\n"
+    "IBM PC with a CGA.\n"
+    "\n";
+// Where the text of a row starts.
+constexpr std::size_t HELP_COLUMN = 23;
+} // namespace glyphex_options
