@@ -23,6 +23,9 @@ enum Id {
     ALT_UTF8,
     GLYPHS,
     PALETTE,
+    KNOWN_HOSTS,
+    IDENTITY,
+    ACCEPT_NEW_HOST_KEY,
     HELP,
     VERSION,
 };
@@ -49,10 +52,11 @@ inline constexpr Option TABLE[] = {
      "call a host: straight into the ATASCII loop (--ascii: the VT100\n"
      "loop), which shows what the host sends and sends it the keys;\n"
      "SPEC is telnet://HOST[:PORT], raw://HOST:PORT,\n"
-     "serial:/dev/DEVICE[,SPEED][,rtscts], exec:COMMAND or modem. A\n"
-     "telnet://, raw:// or serial: SPEC may stand alone, as a FILE\n"
-     "would. F10 leads to the menu and back; F12 hangs up, Shift-F12\n"
-     "reconnects (headless: the script's hangup and reconnect)"},
+     "ssh://[USER@]HOST[:PORT], serial:/dev/DEVICE[,SPEED][,rtscts],\n"
+     "exec:COMMAND or modem. A telnet://, raw://, ssh:// or serial:\n"
+     "SPEC may stand alone, as a FILE would. F10 leads to the menu and\n"
+     "back; F12 hangs up, Shift-F12 reconnects (headless: the script's\n"
+     "hangup and reconnect)"},
     {MENU, "--menu", "",
      "with a line: start on the main menu instead; the line opens\n"
      "when a loop is first entered (F10)"},
@@ -64,6 +68,15 @@ inline constexpr Option TABLE[] = {
      "show the bytes from the line and from a dump at N bits a\n"
      "second, 10 bits a byte; 0 as fast as they come (the default,\n"
      "but 2400 for a FILE to view)"},
+    {KNOWN_HOSTS, "--known-hosts", "FILE",
+     "ssh://: the known hosts file (default ~/.ssh/known_hosts)"},
+    {IDENTITY, "--identity", "FILE", "ssh://: log in with this private key"},
+    {ACCEPT_NEW_HOST_KEY, "--accept-new-host-key", "",
+     "ssh://: trust a host key not seen before and add it to the known\n"
+     "hosts file (where no one can be asked: headless)"},
+    {OPERAND, "", "",
+     "call NAME\tcall a board of the phonebook by its name; call --list\n"
+     "lists them, call alone asks which (call --help)"},
     {FIT, "--fit", "", "window: scale the picture to fill the window (F11 switches)"},
     {ALT_UTF8, "--alt-utf8", "",
      "terminal: read the characters U+0080 to U+00FF as Alt and a key\n"
@@ -87,6 +100,7 @@ inline constexpr const char* SYNOPSIS =
     "       glyphex [OPTIONS] [--ascii | --menu] [--line-echo]\n"
     "               [--line-translation none|crlf|all] --line SPEC | telnet://HOST[:PORT]\n"
     "       glyphex [OPTIONS] --load SCREENFILE[:N]\n"
+    "       glyphex call [--phonebook FILE] [--list] [NAME [OPTIONS]]\n"
     "       glyphex render [--help] [OPTIONS] IN... [-o OUT | -o DIR/]\n"
     "       glyphex --headless --script FILE\n"
     "\n"

@@ -1,6 +1,7 @@
 // GLYPHEX's entry: picks the front end that plays monitor and keyboard, then runs the program
 // on the emulated PC.
 #include "app/glyphex_options.h"
+#include "app/phonebook.h"
 #include "app/render_command.h"
 #include "app/run.h"
 #include "app/start_request.h"
@@ -133,8 +134,8 @@ bool parse_positive(const std::string& text, unsigned long limit, unsigned long&
     return out >= 1 && out <= limit;
 }
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "render") == 0) return render_main(argc - 2, argv + 2);
+namespace {
+int glyphex_main(int argc, char** argv) {
     std::string frontend, script, view_file, load_spec;
     bool ascii = false, view_options = false, menu_start = false;
     long translation = TRANSLATION_NONE, delay = -1;
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     unsigned long baud = 0;
     bool baud_given = false;
     FrontendOptions options;
+    LineOptions line_options;
     for (int i = 1; i < argc; ++i) {
         using namespace glyphex_options;
         std::string arg = argv[i];
@@ -195,6 +197,7 @@ int main(int argc, char** argv) {
                                     "10000000, or 0 for no pace, not '" +
                                     value + "'")
                                        .c_str());
+            if (value == "0") baud = 0; // the last --baud holds, also over an entry's
             baud_given = true;
             break;
         case LINE_TRANSLATION:
@@ -252,6 +255,14 @@ int main(int argc, char** argv) {
                 return usage_error("--delay takes milliseconds from 0 to 65535");
             view_options = true;
             break;
+        case KNOWN_HOSTS:
+        case IDENTITY:
+            if (value.empty()) return usage_error((arg + " needs a FILE").c_str());
+            (option->id == KNOWN_HOSTS ? line_options.known_hosts : line_options.identity) = value;
+            break;
+        case ACCEPT_NEW_HOST_KEY:
+            line_options.accept_new_host_key = true;
+            break;
         }
     }
     StartRequest start;
@@ -278,13 +289,18 @@ int main(int argc, char** argv) {
     }
     if (line_spec.empty() && (line_echo || line_translation != TRANSLATION_NONE))
         return usage_error("--line-echo and --line-translation go with --line");
+    if (line_spec.rfind("ssh://", 0) != 0 &&
+        (!line_options.known_hosts.empty() || !line_options.identity.empty() ||
+         line_options.accept_new_host_key))
+        return usage_error("--known-hosts, --identity and --accept-new-host-key go with an "
+                           "ssh:// line");
     // A call starts in its loop, connected, unless a FILE or a screen to load starts the run
     // (the line is open in their loop all the same) or --menu keeps the main menu first.
     if (!line_spec.empty() && view_file.empty() && load_spec.empty() && !menu_start)
         start = make_call_request(ascii);
     std::unique_ptr<LineBackend> line;
     if (!line_spec.empty()) {
-        line = open_line(line_spec, why);
+        line = open_line(line_spec, line_options, why);
         if (!line) {
             std::fprintf(stderr, "glyphex: --line %s: %s\n", line_spec.c_str(), why.c_str());
             return 2;
@@ -301,11 +317,30 @@ int main(int argc, char** argv) {
     pc.view.file = view_file; // the front ends say when it has played to its end
     if (line)
         serial_attach(pc, std::move(line), line_spec,
-                      [](const std::string& a, std::string& e) { return open_line(a, e); });
+                      [line_options](const std::string& a, std::string& e) {
+                          return open_line(a, line_options, e);
+                      });
     Glyphex g(pc);
     g.start = start;
     g.line.echo = line_echo ? 1 : 0;
     g.line.translation = line_translation;
     RunEnd end = run_program(g);
     return shut_down(pc, std::move(fe), end);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0) return render_main(argc - 2, argv + 2);
+    if (argc > 1 && std::strcmp(argv[1], "call") == 0) {
+        // A board of the phonebook: its entry's options, then those given after its name.
+        std::vector<std::string> args;
+        int status = phonebook_call(std::vector<std::string>(argv + 2, argv + argc), args);
+        if (status >= 0) return status;
+        args.insert(args.begin(), argv[0]);
+        std::vector<char*> call_argv;
+        for (std::string& a : args) call_argv.push_back(a.data());
+        call_argv.push_back(nullptr);
+        return glyphex_main(int(args.size()), call_argv.data());
+    }
+    return glyphex_main(argc, argv);
 }

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 namespace {
 std::string lower(std::string s) {
@@ -201,4 +203,83 @@ std::string phonebook_listing(const std::vector<PhonebookEntry>& entries) {
                entries[i].line + "\n";
     }
     return out;
+}
+
+int phonebook_call(const std::vector<std::string>& given, std::vector<std::string>& args) {
+    std::string path = default_phonebook_path(), name;
+    bool list = false;
+    std::size_t i = 0;
+    for (; i < given.size(); ++i) {
+        const std::string& a = given[i];
+        if (a == "--phonebook") {
+            if (i + 1 >= given.size()) {
+                std::fprintf(stderr, "glyphex call: --phonebook needs a FILE\n");
+                return 2;
+            }
+            path = given[++i];
+        } else if (a == "--list") {
+            list = true;
+        } else if (a == "--help" || a == "-h") {
+            std::printf("usage: glyphex call [--phonebook FILE] [--list] [NAME [OPTIONS]]\n\n"
+                        "Calls the board NAME of the phonebook (%s,\n"
+                        "or FILE): the entry of that name, or the one whose name it begins, in\n"
+                        "any case. OPTIONS are glyphex's and come on top of the entry's.\n"
+                        "--list prints the boards; without NAME they are listed and one is\n"
+                        "asked for. The file's format: glyphex(1), docs/phonebook.md.\n",
+                        default_phonebook_path().c_str());
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            break; // the options of the call itself
+        } else {
+            name = a;
+            ++i;
+            break;
+        }
+    }
+    std::vector<PhonebookEntry> entries;
+    std::string error;
+    if (!read_phonebook(path, entries, error)) {
+        std::fprintf(stderr, "glyphex call: %s\n", error.c_str());
+        return 2;
+    }
+    if (list) {
+        std::fputs(phonebook_listing(entries).c_str(), stdout);
+        return 0;
+    }
+    if (entries.empty()) {
+        std::fprintf(stderr, "glyphex call: %s has no [[board]]\n", path.c_str());
+        return 2;
+    }
+    if (name.empty()) {
+        // Asked on the terminal, before the PC starts; elsewhere the name must be given.
+        std::fputs(phonebook_listing(entries).c_str(), isatty(0) ? stdout : stderr);
+        if (!isatty(0)) {
+            std::fprintf(stderr, "glyphex call: name the board to call: glyphex call NAME\n");
+            return 2;
+        }
+        std::printf("Call which board (number or name, Enter for none)? ");
+        std::fflush(stdout);
+        char line[256];
+        if (!std::fgets(line, sizeof line, stdin)) return 0;
+        name = line;
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' '))
+            name.pop_back();
+        if (name.empty()) return 0;
+        if (name.find_first_not_of("0123456789") == std::string::npos && name.size() < 6) {
+            std::size_t n = std::stoul(name);
+            if (n < 1 || n > entries.size()) {
+                std::fprintf(stderr, "glyphex call: there is no board %s\n", name.c_str());
+                return 2;
+            }
+            name = entries[n - 1].name;
+        }
+    }
+    const PhonebookEntry* entry = find_entry(entries, name, error);
+    if (!entry) {
+        std::fprintf(stderr, "glyphex call: %s\n", error.c_str());
+        return 2;
+    }
+    args = entry_options(*entry);
+    args.insert(args.end(), given.begin() + std::ptrdiff_t(i), given.end());
+    return -1;
 }

@@ -36,3 +36,9 @@ std::vector<std::string> entry_options(const PhonebookEntry& entry);
 
 // The entries as a numbered list, one line each ("  1  NAME  SPEC").
 std::string phonebook_listing(const std::vector<PhonebookEntry>& entries);
+
+// `glyphex call [--phonebook FILE] [--list] [NAME] [OPTIONS...]` (args without the program's
+// name and "call"): the command line of the call, in args (the entry's options, then the
+// OPTIONS given after NAME). Returns -1 when the call is to be run, else the exit status of
+// the command (the listing printed, or a message on standard error).
+int phonebook_call(const std::vector<std::string>& given, std::vector<std::string>& args);

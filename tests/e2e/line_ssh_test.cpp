@@ -114,3 +114,36 @@ TEST(LineSsh, APasswordIsNotAskedWhereNoOneCanAnswer) {
     }
     EXPECT_EQ(server.tries(), 0);
 }
+
+TEST(LineSsh, ANewHostKeyIsTakenOnlyWhenToldAndThenKept) {
+    TestSshd sshd;
+    ASSERT_TRUE(sshd.started()) << sshd.failure();
+    // No key in ~/.ssh: the one given with --identity; the known hosts in a file of its own,
+    // which does not exist yet.
+    SshHome home(sshd, "", false);
+    E2eRun r;
+    const std::string known = r.dir.file("hosts/known");
+    const std::vector<std::string> args = {
+        "--ascii", "--known-hosts", known, "--identity", sshd.client_key(), "--line", sshd.spec()};
+    std::vector<std::string> accepting = args;
+    accepting.insert(accepting.begin(), "--accept-new-host-key");
+    r.result = run_glyphex_script(
+        r.dir, "await text WELCOME\nsnapshot text s.txt\nkey F10\nkey Alt-F10\n", accepting);
+    ASSERT_EQ(r.result.status, 0) << r.result.err << sshd.log();
+    EXPECT_NE(r.result.err.find("added the host key of 127.0.0.1:"), std::string::npos)
+        << r.result.err;
+    // The key went into the file given, and the next call takes it without being told.
+    EXPECT_EQ(read_file(known), sshd.known_hosts_line());
+    EXPECT_EQ(home.known_hosts(), "");
+    E2eRun again;
+    again.result =
+        run_glyphex_script(again.dir, "await text WELCOME\nkey F10\nkey Alt-F10\n", args);
+    ASSERT_EQ(again.result.status, 0) << again.result.err;
+    EXPECT_EQ(again.result.err.find("added the host key"), std::string::npos);
+    // The SSH options belong to an ssh:// line.
+    E2eRun bad;
+    bad.result = run_glyphex_script(bad.dir, "key Alt-F10\n",
+                                    {"--identity", "k", "--line", "raw://127.0.0.1:1"});
+    EXPECT_EQ(bad.result.status, 2);
+    EXPECT_NE(bad.result.err.find("go with an ssh:// line"), std::string::npos);
+}
