@@ -53,12 +53,12 @@ std::string key_list(const StripKeys& k,
 } // namespace
 
 const StripKeys& window_strip_keys() {
-    static const StripKeys keys{"", "  ", "F10", "Alt-F10", "F12", "Shift-F12"};
+    static const StripKeys keys{"", "  ", "F10", "Alt-F10", "F12", "Shift-F12", "Shift-F11"};
     return keys;
 }
 
 const StripKeys& terminal_strip_keys() {
-    static const StripKeys keys{"Ctrl-\\ ", ", ", "0", "a 0", "h", "r"};
+    static const StripKeys keys{"Ctrl-\\ ", ", ", "0", "a 0", "h", "r", "?"};
     return keys;
 }
 
@@ -89,6 +89,7 @@ std::vector<StripPart> status_strip(const Pc& pc, Clock::time_point now, const S
     std::pair<std::string, const char*> way =
         in_loop ? std::pair(k.menu, "menu") : std::pair(k.leave, "exit");
     StripPart name, state, keys{{}, StripTone::Key};
+    std::string with_help; // the keys and the help key after them
     const LineStatus& st = pc.serial.status;
     if (st.phase != LinePhase::None) {
         name.text = printable(st.address);
@@ -97,6 +98,8 @@ std::vector<StripPart> status_strip(const Pc& pc, Clock::time_point now, const S
         if (st.phase != LinePhase::Closed) list.emplace_back(k.hang_up, "hang up");
         list.emplace_back(k.reconnect, "reconnect");
         keys.text = key_list(k, list);
+        list.emplace_back(k.help, "keys");
+        with_help = key_list(k, list);
     } else {
         name.text = printable(pc.view.file);
         if (pc.view.ended) {
@@ -107,9 +110,12 @@ std::vector<StripPart> status_strip(const Pc& pc, Clock::time_point now, const S
                                  : "playing as fast as it can";
         }
         keys.text = key_list(k, {way});
+        with_help = key_list(k, {way, {k.help, "keys"}});
     }
     // Too long: the address first, then the state's reason, then the keys are cut.
     auto length = [&] { return name.text.size() + 2 + state.text.size() + 3 + keys.text.size(); };
+    // The help key only where it fits whole, before anything is shortened.
+    if (length() - keys.text.size() + with_help.size() <= width) keys.text = with_help;
     if (length() > width) shorten(name.text, length() - width, ADDRESS_KEPT);
     if (length() > width) shorten(state.text, length() - width, STATE_KEPT);
     parts = {name, {"  "}, state, {"   "}, keys};

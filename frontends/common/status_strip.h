@@ -25,6 +25,7 @@ struct StripKeys {
     std::string leave;     // elsewhere (the menus): out of GLYPHEX
     std::string hang_up;   // while a line is open
     std::string reconnect; // whenever a line was opened
+    std::string help;      // the table of the front end's keys, offered when there is room
 };
 const StripKeys& window_strip_keys();
 const StripKeys& terminal_strip_keys();

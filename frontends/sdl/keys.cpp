@@ -125,9 +125,9 @@ KeyPress translate_key(const SDL_Keysym& k, const char* next_text) {
         return out;
     }
     // F11, which the PC keyboard BIOS does not report, switches between whole factors and
-    // fitting the window.
-    if (sym == SDLK_F11 && !ctrl && !alt && !shift) {
-        out.command = WindowCommand::Fit;
+    // fitting the window; Shift-F11 shows the window's keys.
+    if (sym == SDLK_F11 && !ctrl && !alt) {
+        out.command = shift ? WindowCommand::Help : WindowCommand::Fit;
         out.takes_text = true;
         return out;
     }

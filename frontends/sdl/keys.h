@@ -10,7 +10,7 @@
 #include <vector>
 
 // What the window does itself with a key; the PC never sees these.
-enum class WindowCommand { None, Fullscreen, PrintScreen, Paste, Fit, HangUp, Reconnect };
+enum class WindowCommand { None, Fullscreen, PrintScreen, Paste, Fit, HangUp, Reconnect, Help };
 
 struct KeyPress {
     WindowCommand command = WindowCommand::None;

@@ -1,5 +1,6 @@
 #include "frontends/sdl/sdl_frontend.h"
 #include "fonts/fonts.h"
+#include "frontends/common/own_keys.h"
 #include "frontends/common/status_strip.h"
 #include "frontends/frontends.h"
 #include "frontends/sdl/keys.h"
@@ -76,6 +77,84 @@ void draw_strip(const std::vector<StripPart>& parts, Picture& out) {
     }
 }
 
+// The table of the window's keys: a framed box of PC font characters in the middle of the
+// picture's 80x25 cells, over the picture (scaled to 640x200 when it is narrower).
+constexpr uint32_t HELP_GROUND = 0x000000, HELP_FRAME = 0xFFFFFF, HELP_HEADING = 0xFFFFFF,
+                   HELP_KEY = 0x55FFFF, HELP_TEXT = 0xAAAAAA;
+constexpr int HELP_COLUMNS = 80, HELP_ROWS = 25;
+
+void put_glyph(Picture& out, int col, int row, uint8_t c, uint32_t ink) {
+    const uint8_t* glyph = &pc_font_8x8[std::size_t(c) * 8];
+    for (int y = 0; y < 8; ++y)
+        for (int bit = 0; bit < 8; ++bit)
+            out.pixels[std::size_t(row * 8 + y) * out.width + std::size_t(col * 8 + bit)] =
+                glyph[y] & (0x80 >> bit) ? ink : HELP_GROUND;
+}
+
+void draw_help(const Picture& under, const std::vector<std::string>& lines, Picture& out) {
+    out.width = HELP_COLUMNS * 8;
+    out.height = HELP_ROWS * 8;
+    out.pixels.resize(std::size_t(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[std::size_t(y) * out.width + x] =
+                under.pixels[std::size_t(y * under.height / out.height) * under.width +
+                             std::size_t(x * under.width / out.width)];
+    std::size_t widest = 0;
+    for (const std::string& l : lines) widest = std::max(widest, l.size());
+    int cols = std::min(int(widest) + 4, HELP_COLUMNS);
+    int rows = std::min(int(lines.size()) + 4, HELP_ROWS);
+    int col0 = (HELP_COLUMNS - cols) / 2, row0 = (HELP_ROWS - rows) / 2;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            bool top = r == 0, bottom = r == rows - 1, left = c == 0, right = c == cols - 1;
+            uint8_t frame = top && left       ? 0xC9
+                            : top && right    ? 0xBB
+                            : bottom && left  ? 0xC8
+                            : bottom && right ? 0xBC
+                            : top || bottom   ? 0xCD
+                            : left || right   ? 0xBA
+                                              : 0;
+            uint8_t ch = ' ';
+            uint32_t ink = HELP_TEXT;
+            std::size_t line = std::size_t(r - 2), at = std::size_t(c - 2);
+            if (frame) {
+                ch = frame;
+                ink = HELP_FRAME;
+            } else if (r >= 2 && line < lines.size() && c >= 2 && at < lines[line].size()) {
+                const std::string& text = lines[line];
+                ch = uint8_t(text[at]);
+                // Headings start at the margin; an entry's keys run up to the two blanks
+                // before what they do.
+                if (text[0] != ' ')
+                    ink = HELP_HEADING;
+                else if (at < text.find("  ", 2))
+                    ink = HELP_KEY;
+            }
+            put_glyph(out, col0 + c, row0 + r, ch, ink);
+        }
+}
+
+// Keys that only modify another: they wait for the key they go with.
+bool modifier_alone(SDL_Keycode sym) {
+    switch (sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool same_phase(BlinkPhase a, BlinkPhase b) {
     return a.characters_on == b.characters_on && a.cursor_on == b.cursor_on;
 }
@@ -137,7 +216,9 @@ double SdlFrontend::now() const {
 }
 
 bool SdlFrontend::picture_pending(const Pc& pc, double t) const {
-    if (window_changed_ || strip_pending_ || pc.video.generation != shown_generation_) return true;
+    if (window_changed_ || strip_pending_ || help_changed_ ||
+        pc.video.generation != shown_generation_)
+        return true;
     if ((t < flash_until_) != shown_flash_) return true;
     return mode_is_text(pc.video.mode) && !same_phase(blink_phase_at(t), shown_phase_);
 }
@@ -157,7 +238,14 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
     BlinkPhase phase = blink_phase_at(t);
     bool flash = t < flash_until_;
     render_adapter(pc.video, phase, picture_, colors_);
-    screen_.show(picture_, flash ? FLASH_RGB : border_rgb(pc.video, colors_));
+    const Picture* shown = &picture_;
+    if (help_open_) {
+        draw_help(picture_, own_keys_lines(window_own_keys(pc), "window", HELP_COLUMNS - 4),
+                  help_picture_);
+        shown = &help_picture_;
+    }
+    screen_.show(*shown, flash ? FLASH_RGB : border_rgb(pc.video, colors_));
+    help_changed_ = false;
     double cost = now() - t;
     shown_generation_ = pc.video.generation;
     shown_phase_ = phase;
@@ -229,6 +317,22 @@ void SdlFrontend::line_key(Pc& pc, bool reconnect) {
         notice(pc, "line: not connected (Shift-F12 reconnects)");
 }
 
+void SdlFrontend::open_help() {
+    help_open_ = true;
+    help_changed_ = true;
+    alt_number_ = -1;
+    next_frame_ = next_busy_frame_ = 0;
+}
+
+void SdlFrontend::close_help(SDL_Scancode closing) {
+    help_open_ = false;
+    help_changed_ = true;
+    alt_number_ = -1;
+    closing_scan_ = closing;
+    drop_text_ = true;
+    next_frame_ = next_busy_frame_ = 0;
+}
+
 void SdlFrontend::poll(Pc& pc, bool idle) {
     if (!idle) {
         // A busy program: a turn now and then, checked cheaply.
@@ -288,6 +392,7 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
         key_down(pc, e.key);
         break;
     case SDL_KEYUP:
+        if (e.key.keysym.scancode == closing_scan_) closing_scan_ = SDL_SCANCODE_UNKNOWN;
         if ((e.key.keysym.sym == SDLK_LALT || e.key.keysym.sym == SDLK_RALT) && alt_number_ >= 0) {
             // Alt released after a number on the keypad: the byte of that number.
             auto byte = uint8_t(alt_number_ % 256);
@@ -296,6 +401,8 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
         }
         break;
     case SDL_TEXTINPUT:
+        // The table of keys takes the text of the key that closes it too.
+        if (help_open_ || drop_text_) break;
         if (child_) {
             child_->write(e.text.text);
             break;
@@ -316,6 +423,18 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
         if (text_follows) SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
     };
     const SDL_Keysym& k = e.keysym;
+    if (help_open_) {
+        // Any key closes the table and goes no further (a held key's repeats neither).
+        if (e.repeat || modifier_alone(k.sym)) return;
+        drop_text();
+        close_help(k.scancode);
+        return;
+    }
+    if (e.repeat && k.scancode == closing_scan_) {
+        drop_text();
+        return;
+    }
+    drop_text_ = false;
     int digit = keypad_digit(k.sym);
     if (digit >= 0 && (k.mod & KMOD_ALT) && !(k.mod & KMOD_CTRL)) {
         alt_number_ = (std::max(alt_number_, 0) * 10 + digit) % 1000;
@@ -340,6 +459,9 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
         return;
     case WindowCommand::Paste:
         if (!e.repeat) paste(pc);
+        return;
+    case WindowCommand::Help:
+        if (!e.repeat) open_help();
         return;
     case WindowCommand::HangUp:
     case WindowCommand::Reconnect:

@@ -46,6 +46,10 @@ class SdlFrontend : public Frontend {
     void type(Pc& pc, PcKey key);
     void paste(Pc& pc);
     void print_screen(Pc& pc);
+    // The table of the window's keys over the picture (in the window only: the PC's memory and
+    // keys are untouched), until the next key, which goes no further.
+    void open_help();
+    void close_help(SDL_Scancode closing);
     // The line keys: hang up, reconnect.
     void line_key(Pc& pc, bool reconnect);
     // The status strip follows the line (or the file to view) and the clock.
@@ -77,6 +81,12 @@ class SdlFrontend : public Frontend {
     double flash_until_ = 0;
 
     Paste paste_;
+    bool help_open_ = false;
+    bool help_changed_ = false;
+    Picture help_picture_; // the picture with the table over it
+    // The key that closed the table: its text and its repeats are dropped until it is let go.
+    SDL_Scancode closing_scan_ = SDL_SCANCODE_UNKNOWN;
+    bool drop_text_ = false;
     bool with_strip_ = false;
     std::string strip_text_; // what the strip shows, and its tones
     std::string strip_tones_;

@@ -264,7 +264,7 @@ void KeyInput::deliver(std::optional<PcKey> key) {
 //   1..9, 0        F1..F10          ! @ # $ % ^ & * ( )   Shift-F1..Shift-F10
 //   s, c, a + 1..0 Shift-, Ctrl-, Alt-F1..F10 (c also with an arrow, Home, End, PgUp, PgDn)
 //   m + key        the key with Alt  b  Ctrl-Break   t  Shift-Tab   Ctrl-\  Ctrl-\ itself
-//   h              hang the line up  r  reconnect it
+//   h              hang the line up  r  reconnect it   ?  show the table of these keys
 // Anything else rings the bell and is dropped.
 bool KeyInput::prefixed(const void* p) {
     const TermKeyKey& k = *static_cast<const TermKeyKey*>(p);
@@ -299,9 +299,11 @@ bool KeyInput::prefixed(const void* p) {
         } else if (is_char && (c == 't' || c == 'T')) {
             deliver(pc_named_key(PcNamedKey::Tab, MOD_SHIFT));
         } else if (is_char && (c == 'h' || c == 'H')) {
-            keys.emplace_back(LineCommand::HangUp);
+            keys.emplace_back(OwnCommand::HangUp);
         } else if (is_char && (c == 'r' || c == 'R')) {
-            keys.emplace_back(LineCommand::Reconnect);
+            keys.emplace_back(OwnCommand::Reconnect);
+        } else if (is_char && c == '?') {
+            keys.emplace_back(OwnCommand::ShowKeys);
         } else {
             ++bells;
         }
@@ -368,8 +370,11 @@ void KeyInput::translate(const void* p) {
             deliver(pc_named_key(function_key(n - 10), mods | MOD_SHIFT));
         } else if (n == 12 && (mods & ~MOD_SHIFT) == 0) {
             // F12, which the PC keyboard BIOS does not report, hangs the line up; Shift-F12
-            // reconnects it. F11 is nothing.
-            keys.emplace_back(mods ? LineCommand::Reconnect : LineCommand::HangUp);
+            // reconnects it.
+            keys.emplace_back(mods ? OwnCommand::Reconnect : OwnCommand::HangUp);
+        } else if (n == 11 && mods == MOD_SHIFT) {
+            // Shift-F11 shows the terminal's keys; F11 alone is nothing.
+            keys.emplace_back(OwnCommand::ShowKeys);
         }
         return;
     }

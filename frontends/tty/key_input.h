@@ -13,19 +13,20 @@ struct TermKey;
 // How long to wait after an Esc before it counts as Esc alone rather than the start of a key.
 constexpr int ESC_WAIT_MS = 50;
 
-// The terminal's own keys of the line, which the PC never receives.
-enum class LineCommand { None, HangUp, Reconnect };
+// The terminal's own keys, which the PC never receives: the line's, and the one that shows the
+// table of these keys.
+enum class OwnCommand { None, HangUp, Reconnect, ShowKeys };
 
 // A key typed, a piece of pasted text (typed later as the screen then showing has its
-// characters), or a line command.
+// characters), or a command of the terminal's own.
 struct InputKey {
     InputKey(PcKey k) : key(k) {}
     explicit InputKey(std::string pasted_text) : pasted(true), text(std::move(pasted_text)) {}
-    explicit InputKey(LineCommand c) : command(c) {}
+    explicit InputKey(OwnCommand c) : command(c) {}
     PcKey key{};
     bool pasted = false;
     std::string text; // UTF-8, when pasted
-    LineCommand command = LineCommand::None;
+    OwnCommand command = OwnCommand::None;
 };
 
 class KeyInput {

@@ -1,4 +1,5 @@
 // The terminal front end: shows the CGA in the terminal GLYPHEX runs in and takes its keys.
+#include "frontends/common/own_keys.h"
 #include "frontends/common/paste.h"
 #include "frontends/common/status_strip.h"
 #include "frontends/frontends.h"
@@ -58,9 +59,9 @@ bool draws_blocks_itself() {
 // The keys that terminals and desktops often keep for themselves, shown below the picture: in
 // the menus the way out, in the loops (where Alt-F10 would type onto the screen) the menu.
 constexpr const char* KEYS_HINT =
-    "Ctrl-\\ 0: F10   Ctrl-\\ a 0: Alt-F10 (exit)   Ctrl-\\ m x: Alt-x   glyphex --help";
+    "Ctrl-\\ 0: F10   Ctrl-\\ a 0: Alt-F10 (exit)   Ctrl-\\ m x: Alt-x   Ctrl-\\ ?: keys";
 constexpr const char* LOOP_KEYS_HINT =
-    "Ctrl-\\ 0: F10 (menu)   Ctrl-\\ m x: Alt-x   Ctrl-\\ s 1: Shift-F1   glyphex --help";
+    "Ctrl-\\ 0: F10 (menu)   Ctrl-\\ m x: Alt-x   Ctrl-\\ s 1: Shift-F1   Ctrl-\\ ?: keys";
 // While a paste is being typed (and until its end is certain), keys typed stop it.
 constexpr const char* PASTE_HINT = "Typing a paste: a key typed stops it";
 // A notice stays beside the status strip in the title of a terminal without a hint row this
@@ -155,7 +156,14 @@ class TtyFrontend : public Frontend {
     void pump(Pc& pc, int timeout_ms) { pump_ns(pc, timeout_ms < 0 ? -1 : timeout_ms * MS); }
     void pump_ns(Pc& pc, int64_t timeout);
     void to_keyboard(Pc& pc);
-    void line_command(Pc& pc, LineCommand command);
+    void line_command(Pc& pc, OwnCommand command);
+    // The table of the terminal's keys over the picture (in the terminal only: the PC's memory
+    // and keys are untouched), until the next key, which goes no further.
+    void show_keys(bool open) {
+        keys_shown_ = open;
+        painted_ = false;
+    }
+    void draw_keys(const Pc& pc, TtyPicture& out) const;
     // Show the picture if it changed. A busy program skips the picture while the terminal has
     // not yet taken the previous one (a slow link, a loaded machine) rather than wait for it.
     void refresh(Pc& pc, int64_t now, bool busy = false);
@@ -220,7 +228,7 @@ class TtyFrontend : public Frontend {
                std::to_string(TTY_ROWS + 1) + ";1H\x1b[0m" + strip_ +
                "\x1b[K\x1b"
                "8";
-        if (picture_.cursor_visible) out += "\x1b[?25h";
+        if (picture_.cursor_visible && !keys_shown_) out += "\x1b[?25h";
         strip_shown_ = strip_;
     }
     // The painter draws everything afresh at its next paint, the strip's row blank.
@@ -251,6 +259,7 @@ class TtyFrontend : public Frontend {
     int64_t delay_until_ = 0;
     // After a DOS command its output stays on the main screen until the next key.
     bool on_main_screen_ = false;
+    bool keys_shown_ = false; // the table of keys is over the picture
     bool hint_pasting_ = false;
     bool hint_loop_ = false;
     std::string strip_;        // the status strip now, empty when none is shown
@@ -274,7 +283,15 @@ void TtyFrontend::to_keyboard(Pc& pc) {
             painted_ = false;
         }
         keys_.keys.pop_front();
-        if (k.command != LineCommand::None) {
+        if (keys_shown_ && !k.pasted) {
+            show_keys(false); // the key that closes the table goes no further
+            continue;
+        }
+        if (k.command == OwnCommand::ShowKeys) {
+            show_keys(true);
+            continue;
+        }
+        if (k.command != OwnCommand::None) {
             line_command(pc, k.command);
             continue;
         }
@@ -293,12 +310,48 @@ void TtyFrontend::to_keyboard(Pc& pc) {
     show_keys_state(pc);
 }
 
-void TtyFrontend::line_command(Pc& pc, LineCommand command) {
+void TtyFrontend::draw_keys(const Pc& pc, TtyPicture& out) const {
+    std::vector<std::string> lines =
+        own_keys_lines(terminal_own_keys(pc), "terminal", std::size_t(TTY_COLUMNS - 4));
+    std::size_t widest = 0;
+    for (const std::string& l : lines) widest = std::max(widest, l.size());
+    int cols = std::min(int(widest) + 4, TTY_COLUMNS);
+    int rows = std::min(int(lines.size()) + 4, TTY_ROWS);
+    int col0 = (TTY_COLUMNS - cols) / 2, row0 = (TTY_ROWS - rows) / 2;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            bool top = r == 0, bottom = r == rows - 1, left = c == 0, right = c == cols - 1;
+            TtyCell cell{U' ', 7, 0, false};
+            std::size_t line = std::size_t(r - 2), at = std::size_t(c - 2);
+            if (top || bottom || left || right) {
+                cell.fg = 15;
+                cell.ch = top && left       ? U'╔'
+                          : top && right    ? U'╗'
+                          : bottom && left  ? U'╚'
+                          : bottom && right ? U'╝'
+                          : top || bottom   ? U'═'
+                                            : U'║';
+            } else if (r >= 2 && line < lines.size() && c >= 2 && at < lines[line].size()) {
+                const std::string& text = lines[line];
+                cell.ch = char32_t(uint8_t(text[at]));
+                // Headings start at the margin; an entry's keys run up to the two blanks before
+                // what they do.
+                if (text[0] != ' ')
+                    cell.fg = 15;
+                else if (at < text.find("  ", 2))
+                    cell.fg = 11;
+            }
+            out.at(row0 + r, col0 + c) = cell;
+        }
+    out.cursor_visible = false;
+}
+
+void TtyFrontend::line_command(Pc& pc, OwnCommand command) {
     if (!pc.serial.opened) {
         ++keys_.bells; // no line in this run
         return;
     }
-    if (command == LineCommand::Reconnect)
+    if (command == OwnCommand::Reconnect)
         serial_reconnect(pc);
     else if (!serial_hang_up(pc))
         notice(pc, "line: not connected (Ctrl-\\ r reconnects)");
@@ -399,7 +452,13 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
     }
     if (!painted_ || pc.video.generation != painted_generation_) {
         reader_.read(pc.video, picture_);
-        painter_.paint(picture_, out_);
+        if (keys_shown_) {
+            TtyPicture with_keys = picture_;
+            draw_keys(pc, with_keys);
+            painter_.paint(with_keys, out_);
+        } else {
+            painter_.paint(picture_, out_);
+        }
         painted_ = true;
         painted_generation_ = pc.video.generation;
     }

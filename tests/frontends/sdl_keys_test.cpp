@@ -140,6 +140,9 @@ TEST(SdlKeys, WindowCommandsAreNotPcKeys) {
         {SDLK_F12, SDL_SCANCODE_F12, KMOD_NONE, WindowCommand::HangUp},
         {SDLK_F12, SDL_SCANCODE_F12, KMOD_RSHIFT, WindowCommand::Reconnect},
         {SDLK_F12, SDL_SCANCODE_F12, KMOD_LCTRL, WindowCommand::None},
+        {SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, WindowCommand::Fit},
+        {SDLK_F11, SDL_SCANCODE_F11, KMOD_LSHIFT, WindowCommand::Help},
+        {SDLK_F11, SDL_SCANCODE_F11, KMOD_LSHIFT | KMOD_LCTRL, WindowCommand::None},
     };
     for (const Case& c : cases) {
         KeyPress p = translate_key(keysym(c.sym, c.scan, c.mod), nullptr);

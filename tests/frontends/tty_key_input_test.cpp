@@ -11,7 +11,7 @@ namespace {
 struct Decoded {
     std::vector<int> typed; // ch << 8 | scan
     std::string pasted;
-    std::string commands; // h for a hang-up, r for a reconnect
+    std::string commands; // h for a hang-up, r for a reconnect, ? for the table of keys
     bool operator==(const Decoded&) const = default;
 };
 
@@ -24,8 +24,10 @@ Decoded decode(const std::string& bytes, const char* term, bool utf8, bool byte_
     in.force();
     Decoded d;
     for (const InputKey& k : in.keys) {
-        if (k.command != LineCommand::None)
-            d.commands += k.command == LineCommand::HangUp ? 'h' : 'r';
+        if (k.command != OwnCommand::None)
+            d.commands += k.command == OwnCommand::HangUp      ? 'h'
+                          : k.command == OwnCommand::Reconnect ? 'r'
+                                                               : '?';
         else if (k.pasted)
             d.pasted += k.text;
         else
@@ -65,7 +67,8 @@ TEST(TtyKeyInput, KeysDoNotDependOnHowTheReadsWereCut) {
         }
     }
 }
-// The line's keys are the terminal's own: they come out as commands, never as PC keys.
+// The line's keys and the table's are the terminal's own: they come out as commands, never as
+// PC keys.
 TEST(TtyKeyInput, LineKeysAreCommandsOfTheirOwn) {
     struct LineCase {
         const char* what;
@@ -79,6 +82,9 @@ TEST(TtyKeyInput, LineKeysAreCommandsOfTheirOwn) {
         {"F12, Shift-F12", "\x1b[24~\x1b[24;2~", "xterm", "hr", 0},
         {"Ctrl-F12 and Alt-F12 are nothing", "\x1b[24;5~\x1b[24;3~", "xterm", "", 0},
         {"F12 of the Linux console is Shift-F2", "\x1b[24~", "linux", "", 1},
+        {"Ctrl-\\ ?, Shift-F11", "\x1c?\x1b[23;2~", "xterm", "??", 0},
+        {"F11 and Ctrl-F11 are nothing", "\x1b[23~\x1b[23;5~", "xterm", "", 0},
+        {"Shift-F11 of the Linux console is F11, Shift-F1", "\x1b[23~", "linux", "", 1},
     };
     for (const LineCase& c : cases) {
         for (bool utf8 : {false, true}) {

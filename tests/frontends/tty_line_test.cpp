@@ -29,6 +29,8 @@ TEST(TtyLine, HintRowShowsTheCallAndTheLineKeysHangUpAndReconnect) {
     })) << utf8(t.row(25))
         << "\n"
         << utf8(t.row(0));
+    // With room to spare the strip offers the table of keys too.
+    EXPECT_TRUE(has(t.row(25), keys + ", ? keys")) << utf8(t.row(25));
     EXPECT_TRUE(has(t.row(24), "GLYPHEX/ATASCII")) << utf8(t.row(24));
 
     struct Step {

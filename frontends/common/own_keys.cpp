@@ -1,0 +1,70 @@
+#include "frontends/common/own_keys.h"
+#include <algorithm>
+
+namespace {
+bool in_loop(const Pc& pc) {
+    return pc.keyboard.use == KeyboardUse::Text;
+}
+} // namespace
+
+std::vector<OwnKey> window_own_keys(const Pc& pc) {
+    std::vector<OwnKey> keys;
+    if (in_loop(pc))
+        keys.insert(keys.end(),
+                    {{"F10", "back to the menu", false}, {"then Alt-F10", "leave GLYPHEX", false}});
+    else
+        keys.push_back({"Alt-F10", "leave GLYPHEX", false});
+    keys.insert(keys.end(), {
+                                {"F11", "fit the picture to the window, and back"},
+                                {"Alt-Enter", "full screen, and back"},
+                                {"PrtSc", "save the picture as glyphex-NNNN.png"},
+                                {"Shift-Ins", "paste the clipboard's text"},
+                                {"F12", "hang the line up"},
+                                {"Shift-F12", "reconnect the line"},
+                                {"Shift-F11", "show these keys"},
+                            });
+    return keys;
+}
+
+std::vector<OwnKey> terminal_own_keys(const Pc& pc) {
+    std::vector<OwnKey> keys;
+    if (in_loop(pc))
+        keys.insert(keys.end(), {{"Ctrl-\\ 0", "F10: back to the menu", false},
+                                 {"then Ctrl-\\ a 0", "Alt-F10: leave GLYPHEX", false}});
+    else
+        keys.push_back({"Ctrl-\\ a 0", "Alt-F10: leave GLYPHEX", false});
+    keys.insert(keys.end(), {
+                                {"Ctrl-\\ 1 ... 0", "F1 ... F10"},
+                                {"Ctrl-\\ s, c or a, digit", "Shift-, Ctrl- or Alt-F1 ... F10"},
+                                {"Ctrl-\\ ! @ # ... )", "Shift-F1 ... Shift-F10"},
+                                {"Ctrl-\\ c, arrow", "Ctrl and an arrow, Home, End, PgUp, PgDn"},
+                                {"Ctrl-\\ m, key", "the key with Alt"},
+                                {"Ctrl-\\ b", "Ctrl-Break"},
+                                {"Ctrl-\\ t", "Shift-Tab"},
+                                {"Ctrl-\\ Ctrl-\\", "Ctrl-\\ itself"},
+                                {"Ctrl-\\ h or F12", "hang the line up"},
+                                {"Ctrl-\\ r or Shift-F12", "reconnect the line"},
+                                {"terminal's paste", "typed as the screen takes it"},
+                                {"Ctrl-\\ ? or Shift-F11", "show these keys"},
+                            });
+    return keys;
+}
+
+std::vector<std::string> own_keys_lines(const std::vector<OwnKey>& keys, const std::string& name,
+                                        std::size_t width) {
+    std::size_t column = 0;
+    for (const OwnKey& k : keys) column = std::max(column, k.keys.size());
+    std::vector<std::string> lines{"Keys of this screen:"};
+    bool own = false;
+    for (const OwnKey& k : keys) {
+        if (k.own && !own) {
+            own = true;
+            lines.insert(lines.end(), {"", "Keys of the " + name + " (the PC never gets them):"});
+        }
+        lines.push_back("  " + k.keys + std::string(column - k.keys.size() + 2, ' ') + k.what);
+    }
+    lines.insert(lines.end(), {"", "Any key closes this table."});
+    for (std::string& line : lines)
+        if (line.size() > width) line.resize(width);
+    return lines;
+}
