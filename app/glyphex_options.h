@@ -82,9 +82,10 @@ inline constexpr Option TABLE[] = {
      "terminal: read the characters U+0080 to U+00FF as Alt and a key\n"
      "(an xterm that sends Alt by setting the top bit, in UTF-8)"},
     {GLYPHS, "--glyphs", "exact|common",
-     "--glyphs exact\tterminal: show every Atari glyph by its own Unicode character\n"
-     "--glyphs common\tterminal: use characters that common fonts have for the few\n"
-     "that most fonts lack (the default in most terminals)"},
+     "--glyphs exact\tterminal: draw the Atari graphics with Symbols for Legacy\n"
+     "Computing too (sextants, mosaics; few fonts have them)\n"
+     "--glyphs common\tterminal: only characters that common fonts have (the default\n"
+     "in most terminals)"},
     {PALETTE, "--palette", "cga|atari",
      "--palette atari\twindow and terminal: the Atari screen in the Atari's light blue\n"
      "on blue (default --palette cga: the CGA's colours)"},

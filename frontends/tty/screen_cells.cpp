@@ -1,6 +1,7 @@
 #include "frontends/tty/screen_cells.h"
 #include "fonts/fonts.h"
 #include "frontends/common/glyph_reader.h"
+#include "frontends/tty/cell_pairs.h"
 #include "frontends/tty/condensed_text.h"
 #include "pc/render.h"
 #include <algorithm>
@@ -31,33 +32,6 @@ char32_t quadrants_of(const uint8_t rows[8], int x0, int width) {
     if (count_pixels(rows, x0, 4, half, 4) >= threshold) bits |= 4;
     if (count_pixels(rows, x0 + half, 4, half, 4) >= threshold) bits |= 8;
     return QUADRANTS[bits];
-}
-
-bool is_box_drawing(char32_t c) {
-    return c >= 0x2500 && c <= 0x257F;
-}
-
-// Lines, blocks and the corner triangles continue across a cell; symbols (the card suits, the
-// ball, the arrows) stand alone like letters.
-bool is_line_or_block(char32_t c) {
-    return is_box_drawing(c) || (c >= 0x2580 && c <= 0x259F) || (c >= 0x25E2 && c <= 0x25E5) ||
-           (c >= 0x1FB00 && c <= 0x1FBFF);
-}
-
-// The second column of a graphics glyph drawn two columns wide continues its right edge: blank
-// when the edge is clear, a line when a box-drawing arm reaches it, else a block for the edge's
-// halves. Letters, digits, punctuation and symbols are followed by a blank.
-char32_t right_column(char32_t glyph, const uint8_t rows[8]) {
-    if (!is_line_or_block(glyph)) return U' ';
-    int top = count_pixels(rows, 7, 0, 1, 4), bottom = count_pixels(rows, 7, 4, 1, 4);
-    if (top + bottom == 0) return U' ';
-    if (top + bottom == 8) return U'\u2588';
-    if (is_box_drawing(glyph)) return U'\u2500';
-    bool t = top >= 2, b = bottom >= 2;
-    if (t && b) return U'\u2588';
-    if (t) return U'\u2580';
-    if (b) return U'\u2584';
-    return U' ';
 }
 
 TtyCell text_cell(uint8_t ch, uint8_t attr) {
@@ -109,9 +83,16 @@ void read_mode4_cell_pair(const VideoAdapter& v, int row, int col, bool common, 
         right.ch = quadrants_of(rows, 4, 4);
         return;
     }
+    if (r.kind == CellReading::Atari) {
+        const CellPair& pair = atari_cell_pair(r.code, common);
+        left.ch = pair.left.ch;
+        right.ch = pair.right.ch;
+        if (pair.left.swapped) std::swap(left.fg, left.bg);
+        if (pair.right.swapped) std::swap(right.fg, right.bg);
+        return;
+    }
     left.ch = reading_unicode(r);
-    right.ch = right_column(left.ch, r.rows);
-    if (common) left.ch = common_glyph(left.ch);
+    right.ch = continuation_column(left.ch, r.rows);
 }
 
 void read_hires(const VideoAdapter& v, TtyPicture& out) {
@@ -128,17 +109,6 @@ void read_hires(const VideoAdapter& v, TtyPicture& out) {
     }
 }
 } // namespace
-
-char32_t common_glyph(char32_t c) {
-    switch (c) {
-    case U'\U0001FB87':   // right one quarter block
-        return U'\u2595'; // right one eighth block
-    case U'\U0001FB82':   // upper one quarter block
-        return U'\u2594'; // upper one eighth block
-    default:
-        return c;
-    }
-}
 
 void CellReader::read(const VideoAdapter& v, TtyPicture& out) {
     out.cursor_visible = false;

@@ -1,8 +1,9 @@
 #pragma once
 // What the terminal shows for the CGA: 80x25 character cells with CGA colours, read from the
 // adapter the way a monitor would show it. Text modes keep their characters (code page 437 to
-// Unicode); in mode 4 each 8x8 cell is recognised from its pixels and takes two columns; a
-// cell that is no glyph, and the 640x200 mode, are drawn with block elements.
+// Unicode); in mode 4 each 8x8 cell is recognised from its pixels and takes two columns (an
+// Atari graphics glyph the pair of characters of cell_pairs.h); a cell that is no glyph, and
+// the 640x200 mode, are drawn with block elements.
 #include "pc/adapter.h"
 #include <array>
 #include <cstdint>
@@ -35,8 +36,8 @@ struct TtyPicture {
 class CellReader {
   public:
     void read(const VideoAdapter& v, TtyPicture& out);
-    // Show the Atari glyphs whose Unicode characters few fonts have by characters that common
-    // fonts have (see common_glyph).
+    // Draw the Atari graphics with the characters that common fonts have only, not those of
+    // Symbols for Legacy Computing (see cell_pairs.h).
     void set_common_glyphs(bool on) {
         common_glyphs_ = on;
         cache_mode_ = 0xFF;
@@ -63,7 +64,3 @@ class CellReader {
     bool status_text_ = false;                  // the bottom row holds condensed lettering
     std::array<TtyCell, TTY_COLUMNS> status_{}; // and shows like this
 };
-
-// The character that common fonts have for an Atari glyph's Unicode character, where few fonts
-// have that one (the quarter blocks of Control-B and Control-M); c itself otherwise.
-char32_t common_glyph(char32_t c);

@@ -6,6 +6,9 @@
 #include "frontends/sdl_session.h"
 #include "frontends/tty_session.h"
 #include <filesystem>
+#ifdef GLYPHEX_HAVE_TTY
+#include "frontends/tty/cell_pairs.h"
+#endif
 
 namespace {
 TEST(PasteUtf8, BoxDrawingAndAHeartTypeTheirAtasciiCodes) {
@@ -141,8 +144,11 @@ TEST(PasteUtf8, TheTerminalTypesTheAtariCharactersOfABracketedPaste) {
     ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
     t.tmux({"set-buffer", "--", "┌─┐♥▗◢↑x"});
     t.tmux({"paste-buffer", "-p"});
-    EXPECT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(U"┌─┐♥▗◢x") == 0; }))
-        << utf8(t.row(0));
+    // The quadrant and the triangle show the left characters of their pairs (common fonts).
+    std::u32string want = U"┌─┐♥";
+    for (uint8_t code : {0x09, 0x08}) want += atari_cell_pair(code, true).left.ch;
+    want += U"x";
+    EXPECT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(want) == 0; })) << utf8(t.row(0));
 }
 #endif
 } // namespace

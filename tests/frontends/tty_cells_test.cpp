@@ -63,14 +63,20 @@ TEST(TtyCells, TheScreenFilesMessageAndACursorOverTheBarStayReadable) {
 TEST(TtyCells, SymbolsAreFollowedByABlankAndLinesByTheirContinuation) {
     AtasciiMachine m;
     m.put({0x00, 0x10, 0x60, 0x7B, 0x12, 0x11, 0x0A});
-    EXPECT_EQ(row_text(shown(m), 0, 0, 14), "♥ ♣ ♦ ♠ ──┌─◣ ");
+    EXPECT_EQ(row_text(shown(m), 0, 0, 14), "♥ ♣ ♦ ♠ ──┌─\U0001FB4D\U0001FB3F");
 }
 
 TEST(TtyCells, CommonFontsGetCharactersTheyHave) {
     AtasciiMachine m;
     m.put({0x02, 0x0D, 'A'});
-    EXPECT_EQ(row_text(shown(m, true), 0, 0, 6), "▕█▔▀A ");
-    EXPECT_EQ(row_text(shown(m, false), 0, 0, 6), "\U0001FB87█\U0001FB82▀A ");
+    // The quarter blocks at their weight: the right quarter is the right half of the right
+    // cell; common fonts draw the upper quarter as the lower three quarters in exchanged
+    // colours.
+    TtyPicture common = shown(m, true), exact = shown(m, false);
+    EXPECT_EQ(row_text(common, 0, 0, 6), " ▐▆▆A ");
+    EXPECT_EQ(row_text(exact, 0, 0, 6), " ▐\U0001FB82\U0001FB82A ");
+    EXPECT_EQ(common.at(0, 2).fg, exact.at(0, 2).bg);
+    EXPECT_EQ(common.at(0, 2).bg, exact.at(0, 2).fg);
 }
 } // namespace
 #endif

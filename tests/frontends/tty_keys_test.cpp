@@ -1,12 +1,15 @@
 // The terminal front end as xterm users meet it: the byte forms xterm gives Alt keys, the mode
 // that asks xterm for the Esc form, the status line read back as text, and where the hint of
 // the keys that terminals keep goes. The real glyphex in a private tmux server.
+#include "fonts/inverse_glyphs.h"
 #include "frontends/tty_session.h"
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 
 #ifdef GLYPHEX_HAVE_TTY
+#include "frontends/tty/cell_pairs.h"
+
 namespace {
 using namespace std::chrono_literals;
 
@@ -62,6 +65,12 @@ TEST_P(TtyAltKeys, TypeTheAtasciiCodesOfTheirKeys) {
     for (const std::string& b : c.bytes) send_bytes(t, b);
     std::u32string want = headless_row0(c.pc_keys, c.pc_keys.size());
     ASSERT_EQ(want.size(), c.pc_keys.size());
+    // A block or triangle shows the left character of its pair (common fonts) in the pane.
+    for (char32_t& ch : want) {
+        int code = atari_code_of_char(ch);
+        if (code >= 0 && atari_glyph_drawing(uint8_t(code)) == GlyphDrawing::Shape)
+            ch = atari_cell_pair(uint8_t(code), true).left.ch;
+    }
     std::u32string got;
     bool same = t.wait_for([&] {
         got = atari_row(t.row(0)).substr(0, want.size());

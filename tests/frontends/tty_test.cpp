@@ -1,6 +1,7 @@
 // The terminal front end: the real glyphex binary in a real terminal (a private tmux server),
 // driven by the keys tmux sends and checked by what the pane shows.
 #include "fonts/fonts.h"
+#include "fonts/inverse_glyphs.h"
 #include "fonts/utf8.h"
 #include "frontends/tty_session.h"
 #include "pc/render.h"
@@ -18,6 +19,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#ifdef GLYPHEX_HAVE_TTY
+#include "frontends/tty/cell_pairs.h"
+#endif
 
 namespace {
 using namespace std::chrono_literals;
@@ -202,11 +206,16 @@ TTY_TEST(TtyTerminal, AtasciiScreenShowsTypedKeysAsTheirAtariGlyphs) {
     std::vector<std::u32string> want = headless_screen({"a", "F10"}, TYPED_KEYS);
     ASSERT_GE(want.size(), 24u);
     // Every glyph cell shows what the headless monitor reads there, in the left one of its two
-    // terminal columns (the two quarter blocks that few fonts have as eighth blocks); cells that
-    // are no glyph ('?' there) are drawn with blocks here.
+    // terminal columns (the blocks, triangles and diagonals the left character of their pair
+    // for common fonts); cells that are no glyph ('?' there) are drawn with blocks here.
+#ifdef GLYPHEX_HAVE_TTY
     for (std::u32string& row : want)
-        for (char32_t& c : row)
-            c = c == U'\U0001FB87' ? U'\u2595' : c == U'\U0001FB82' ? U'\u2594' : c;
+        for (char32_t& c : row) {
+            int code = atari_code_of_char(c);
+            if (code >= 0 && atari_glyph_drawing(uint8_t(code)) == GlyphDrawing::Shape)
+                c = atari_cell_pair(uint8_t(code), true).left.ch;
+        }
+#endif
     auto same = [&] {
         auto rows = t.screen();
         if (rows.size() < 25) return false;
