@@ -46,6 +46,14 @@ struct LineStatus {
     bool had_call = false;
 };
 
+// Something off the PC that looks at each byte the program takes from the port (a headless
+// script waiting for a text). The port calls it only while one is set.
+class SerialObserver {
+  public:
+    virtual ~SerialObserver() = default;
+    virtual void taken(uint8_t byte) = 0;
+};
+
 struct SerialPort {
     std::unique_ptr<LineBackend> line; // nullptr: no line, or it has closed
     ByteQueue received;
@@ -56,10 +64,7 @@ struct SerialPort {
     uint64_t delivered = 0;  // bytes the program has taken
     unsigned idle_turns = 0; // key polls since the host last had nothing to say
     unsigned send_turns = 0; // key polls with bytes to send since the line was last serviced
-    // A text the headless script waits for in what the program takes, and the tail of it.
-    std::string watch;
-    std::string watch_tail;
-    bool watch_seen = false;
+    SerialObserver* observer = nullptr; // not owned; set only while something looks
     // Bytes for the host that will never reach it: refused at the bound, or still waiting
     // when the line closed.
     uint64_t not_sent = 0;
