@@ -46,8 +46,8 @@ struct LineStatus {
     bool had_call = false;
 };
 
-// Something off the PC that looks at each byte the program takes from the port (a headless
-// script waiting for a text). The port calls it only while one is set.
+// Something off the PC that looks at each byte the program takes from the port (a front end
+// that waits for a text). The port calls it only while one is set.
 class SerialObserver {
   public:
     virtual ~SerialObserver() = default;
@@ -88,8 +88,8 @@ SerialStatus serial_status(const Pc& pc);
 // For the host entry: put a line behind the port. It is left alone until the first emulation
 // loop names its terminal, so that the far end learns the terminal in use. address is the
 // description it was opened from, which the status shows and a reconnect gives to reopen.
-void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address = {},
-                   LineOpener reopen = {});
+void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address,
+                   LineOpener reopen);
 // The user's hang-up: the line closes at once (what still waited for the host is counted as
 // not sent). False when no line is open.
 bool serial_hang_up(Pc& pc);
