@@ -100,11 +100,7 @@ int serial_receive(Pc& pc) {
     if (s.received.empty()) return -1;
     ++s.delivered;
     uint8_t byte = s.received.pop();
-    if (!s.watch.empty()) {
-        s.watch_tail += char(byte);
-        if (s.watch_tail.size() > s.watch.size()) s.watch_tail.erase(0, 1);
-        if (s.watch_tail == s.watch) s.watch_seen = true;
-    }
+    if (s.observer) s.observer->taken(byte);
     return byte;
 }
 

@@ -46,6 +46,14 @@ struct LineStatus {
     bool had_call = false;
 };
 
+// Something off the PC that looks at each byte the program takes from the port (a front end
+// that waits for a text). The port calls it only while one is set.
+class SerialObserver {
+  public:
+    virtual ~SerialObserver() = default;
+    virtual void taken(uint8_t byte) = 0;
+};
+
 struct SerialPort {
     std::unique_ptr<LineBackend> line; // nullptr: no line, or it has closed
     ByteQueue received;
@@ -56,10 +64,7 @@ struct SerialPort {
     uint64_t delivered = 0;  // bytes the program has taken
     unsigned idle_turns = 0; // key polls since the host last had nothing to say
     unsigned send_turns = 0; // key polls with bytes to send since the line was last serviced
-    // A text the headless script waits for in what the program takes, and the tail of it.
-    std::string watch;
-    std::string watch_tail;
-    bool watch_seen = false;
+    SerialObserver* observer = nullptr; // not owned; set only while something looks
     // Bytes for the host that will never reach it: refused at the bound, or still waiting
     // when the line closed.
     uint64_t not_sent = 0;
@@ -83,8 +88,8 @@ SerialStatus serial_status(const Pc& pc);
 // For the host entry: put a line behind the port. It is left alone until the first emulation
 // loop names its terminal, so that the far end learns the terminal in use. address is the
 // description it was opened from, which the status shows and a reconnect gives to reopen.
-void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address = {},
-                   LineOpener reopen = {});
+void serial_attach(Pc& pc, std::unique_ptr<LineBackend> line, const std::string& address,
+                   LineOpener reopen);
 // The user's hang-up: the line closes at once (what still waited for the host is counted as
 // not sent). False when no line is open.
 bool serial_hang_up(Pc& pc);

@@ -90,20 +90,22 @@ bool HeadlessFrontend::awaited(Pc& pc, const ScriptCommand& cmd) {
     if (!awaiting_) {
         awaiting_ = true;
         await_deadline_ = Clock::now() + std::chrono::milliseconds(cmd.await_ms);
-        s.watch = cmd.await_text;
-        s.watch_tail.clear();
-        s.watch_seen = false;
+        if (!cmd.await_text.empty()) {
+            watch_.start(cmd.await_text);
+            s.observer = &watch_;
+        }
     }
     bool met = cmd.await_close           ? closed
-               : !cmd.await_text.empty() ? s.watch_seen || closed
+               : !cmd.await_text.empty() ? watch_.seen() || closed
                                          : s.delivered >= cmd.await_bytes || closed;
     if (met) {
         awaiting_ = false;
-        s.watch.clear();
+        s.observer = nullptr;
         return true;
     }
     auto left = await_deadline_ - Clock::now();
     if (left <= Clock::duration::zero()) {
+        s.observer = nullptr;
         std::fprintf(stderr,
                      "glyphex: script line %d: the line delivered %llu bytes and %s within %llu "
                      "s\n",

@@ -4,6 +4,7 @@
 #include "frontends/common/paste.h"
 #include "frontends/headless/script.h"
 #include "pc/frontend.h"
+#include "pc/serial.h"
 #include <chrono>
 #include <memory>
 #include <string>
@@ -30,6 +31,28 @@ class HeadlessFrontend : public Frontend {
     Paste paste_;
     bool awaiting_ = false;
     std::chrono::steady_clock::time_point await_deadline_;
+
+    // The text of an `await text`, looked for in what the program takes from the port: the
+    // port tells it each byte while it is set as the port's observer.
+    class TextWatch final : public SerialObserver {
+      public:
+        void start(const std::string& text) {
+            text_ = text;
+            tail_.clear();
+            seen_ = false;
+        }
+        bool seen() const { return seen_; }
+        void taken(uint8_t byte) override {
+            tail_ += char(byte);
+            if (tail_.size() > text_.size()) tail_.erase(0, 1);
+            if (tail_ == text_) seen_ = true;
+        }
+
+      private:
+        std::string text_, tail_;
+        bool seen_ = false;
+    };
+    TextWatch watch_;
 };
 
 // The longest script that is read.
