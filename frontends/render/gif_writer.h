@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct GifFileType;
 
@@ -52,4 +53,6 @@ class GifWriter {
     bool have_pending_ = false;
     int pending_delay_ = 0;
     int written_ = 0;
+    std::vector<unsigned char> line_;   // a frame's line in palette indices
+    uint32_t recent_[4] = {0, 0, 0, 0}; // the last colours met, which most pixels are
 };

@@ -54,6 +54,12 @@ void RenderFrontend::draw(const Pc& pc) {
     BlinkPhase phase;
     phase.cursor_on = job_.cursor;
     render_adapter(pc.video, phase, raw_, job_.colors);
+    // A shape that keeps every pixel where it is (the whole screen at scale 1, unstretched)
+    // takes the picture as it is drawn; the next drawing goes over the buffer given back.
+    if (job_.shape.status_line && !job_.shape.aspect && shape_scale(job_.shape, raw_.width) == 1) {
+        std::swap(raw_, frame_);
+        return;
+    }
     shape_picture(job_.shape, raw_, frame_);
 }
 
