@@ -139,6 +139,7 @@ const GifPalette& gif_palette() {
     static const GifPalette palette;
     return palette;
 }
+static_assert(sizeof(GifPixelType) == sizeof(uint8_t), "indices are bytes");
 } // namespace
 
 GifWriter::~GifWriter() {
@@ -216,7 +217,20 @@ void GifWriter::extend(int delay_cs) {
     if (have_pending_) pending_delay_ = std::min(MAX_DELAY_CS, pending_delay_ + delay_cs);
 }
 
-bool GifWriter::add(Picture& frame, int delay_cs, std::string& error) {
+int gif_palette_index(uint32_t rgb) {
+    return gif_palette().index(rgb);
+}
+
+bool GifWriter::add(const Picture& frame, int delay_cs, std::string& error) {
+    indexed_.width = frame.width;
+    indexed_.height = frame.height;
+    indexed_.pixels.resize(frame.pixels.size());
+    gif_palette().indices(frame.pixels.data(), int(frame.pixels.size()), indexed_.pixels.data(),
+                          recent_);
+    return add(indexed_, delay_cs, error);
+}
+
+bool GifWriter::add(IndexedPicture& frame, int delay_cs, std::string& error) {
     if (frame.width != width_ || frame.height != height_) {
         error = path_ + ": a frame of another size";
         return false;
@@ -272,12 +286,9 @@ bool GifWriter::write_pending(int delay_cs, std::string& error) {
     int w = right - left + 1, h = bottom - top + 1;
     if (EGifPutImageDesc(gif_, left, top, w, h, false, nullptr) == GIF_ERROR)
         return fail(gif_->Error, error);
-    const GifPalette& palette = gif_palette();
-    line_.resize(static_cast<std::size_t>(w));
     for (int y = top; y <= bottom; ++y) {
-        palette.indices(&pending_.pixels[std::size_t(y) * std::size_t(width_) + left], w,
-                        line_.data(), recent_);
-        if (EGifPutLine(gif_, line_.data(), w) == GIF_ERROR) return fail(gif_->Error, error);
+        GifPixelType* line = &pending_.pixels[std::size_t(y) * std::size_t(width_) + left];
+        if (EGifPutLine(gif_, line, w) == GIF_ERROR) return fail(gif_->Error, error);
     }
     std::swap(shown_, pending_); // pending_ is drawn over by the next frame
     have_pending_ = false;
