@@ -1,8 +1,10 @@
 // fliptx against the tools used for the same jobs today, side by side in one run, on files of
 // 100 MiB: `tr` with a 256-byte table for the full translation, `unix2dos` and `dos2unix` for
-// the line ends. Each pair of programs runs in alternating pairs (paired.h), decided on the
-// median ratio of their processor time (user and system); the wall-clock ratio is printed
-// beside. Exits non-zero when fliptx takes more processor time than the reference.
+// the line ends; and on a file of 256 MiB, `iconv -f CP437 -t UTF-8` for the conversion to
+// UTF-8. Each pair of programs runs in alternating pairs (paired.h), decided on the median
+// ratio of their processor time (user and system); the wall-clock ratio is printed beside.
+// Exits non-zero when fliptx takes more processor time than the reference (for UTF-8, more
+// than half of it).
 //
 // Run by hand: build-dir/bench/fliptx_bench
 #include "atascii/tables.h"
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr size_t FILE_SIZE = 100u * 1024 * 1024;
+constexpr size_t UTF8_FILE_SIZE = 256u * 1024 * 1024;
+constexpr double UTF8_BOUND = 0.5; // of iconv's processor time
 
 std::string work_dir;
 std::string path(const char* name) {
@@ -75,6 +79,28 @@ void make_inputs() {
         unix_ << line << "\n";
         atari << inverse << '\x9B';
         written += line.size() + 1;
+    }
+}
+
+// The ATASCII text of make_inputs, at least `size` bytes, alone (for the UTF-8 conversion).
+void make_atascii(const char* name, size_t size) {
+    std::ofstream atari(path(name), std::ios::binary);
+    std::mt19937 rng(6502);
+    std::string text;
+    text.reserve(1 << 20);
+    size_t written = 0;
+    while (written < size) {
+        const unsigned length = rng() % 80;
+        for (unsigned i = 0; i < length; ++i) {
+            const char c = static_cast<char>(0x20 + rng() % 95);
+            text.push_back(rng() % 10 == 0 ? static_cast<char>(c | 0x80) : c);
+        }
+        text.push_back('\x9B');
+        if (text.size() >= (1 << 20) || written + text.size() >= size) {
+            atari.write(text.data(), std::streamsize(text.size()));
+            written += text.size();
+            text.clear();
+        }
     }
 }
 
@@ -159,6 +185,20 @@ paired::Side side(const Job& job, std::vector<double>& wall, bool& ok) {
             }};
 }
 
+// fliptx's job against the reference's in pairs, held to at most `bound` times its processor
+// time; the median wall-clock ratio printed beside.
+bool compare_jobs(const char* what, double bound, const Job& ours, const Job& theirs, bool& ok) {
+    std::vector<double> wall_ours, wall_theirs;
+    const paired::Result r =
+        paired::compare({what, paired::Bound::at_most(bound), {3, 9}}, paired::Ratio::Cost,
+                        side(ours, wall_ours, ok), side(theirs, wall_theirs, ok));
+    std::vector<double> wall_ratios;
+    for (size_t k = 0; k < wall_ours.size(); ++k)
+        wall_ratios.push_back(wall_ours[k] / wall_theirs[k]);
+    printf("  wall clock: %s / %s %.3f\n", ours.name, theirs.name, paired::median(wall_ratios));
+    return r.held;
+}
+
 } // namespace
 
 int main() {
@@ -177,19 +217,33 @@ int main() {
     // same for both programs, which varies from run to run by more than their difference.
     bool ok = true, runs_ok = true;
     const std::vector<Job> all = jobs();
-    for (size_t i = 0; i + 1 < all.size(); i += 2) {
-        std::vector<double> wall_ours, wall_theirs;
-        const paired::Result r = paired::compare(
-            {"processor time", paired::Bound::at_most(1.0), {3, 9}}, paired::Ratio::Cost,
-            side(all[i], wall_ours, runs_ok), side(all[i + 1], wall_theirs, runs_ok));
-        std::vector<double> wall_ratios;
-        for (size_t k = 0; k < wall_ours.size(); ++k)
-            wall_ratios.push_back(wall_ours[k] / wall_theirs[k]);
-        printf("  wall clock: %s / %s %.3f\n", all[i].name, all[i + 1].name,
-               paired::median(wall_ratios));
-        ok = ok && r.held;
-    }
+    for (size_t i = 0; i + 1 < all.size(); i += 2)
+        ok = compare_jobs("processor time", 1.0, all[i], all[i + 1], runs_ok) && ok;
     ok = outputs_agree() && runs_ok && ok;
+
+    // To UTF-8: the other files are gone first, to spare the disk.
+    for (const char* name :
+         {"dos.txt", "unix.txt", "atari.txt", "o1", "o2", "o3", "o4", "o5", "o6", "o7", "o8"})
+        std::filesystem::remove(path(name));
+    make_atascii("utf8_in.atr", UTF8_FILE_SIZE);
+    printf("input: %ju bytes of ATASCII\n", size_of("utf8_in.atr"));
+    const Job to_utf8{"fliptx --to-utf8",
+                      {FLIPTX_BINARY, "--to-utf8", path("utf8_in.atr"), path("u1")},
+                      "utf8_in.atr",
+                      "u1",
+                      false};
+    const Job iconv{"iconv -f CP437 -t UTF-8",
+                    {"iconv", "-f", "CP437", "-t", "UTF-8"},
+                    "utf8_in.atr",
+                    "u2",
+                    true};
+    ok = compare_jobs("to UTF-8, processor time", UTF8_BOUND, to_utf8, iconv, runs_ok) && ok;
+    // Every byte gives at least one: a side that stopped short fails.
+    if (size_of("u1") < UTF8_FILE_SIZE || size_of("u2") < UTF8_FILE_SIZE) {
+        fprintf(stderr, "fliptx_bench: a conversion to UTF-8 stopped short\n");
+        ok = false;
+    }
+    ok = ok && runs_ok;
     std::error_code ec;
     std::filesystem::remove_all(work_dir, ec);
     if (!ok) fprintf(stderr, "fliptx_bench: FAILED\n");

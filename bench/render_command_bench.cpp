@@ -2,10 +2,11 @@
 // default), beside the headless route to the same picture (the menu's dump, then a snapshot).
 // Each runs against its reference in alternating pairs (paired.h), decided on the median ratio
 // of processor time; exits non-zero when a bound is missed: the PNG may take at most 1.5 times
-// the headless run; the GIF at most the headless run plus twice what giflib alone takes to
-// compress the frames it holds (the reference: the GIF is read back and each of its frames
-// encoded again, timed around giflib's calls only). Compression is most of a GIF's cost, so
-// the bound is on what GLYPHEX adds to it.
+// the headless run; the GIF at most 1.2 times what giflib alone takes to compress the frames
+// it holds (the reference: the GIF is read back and each of its frame rectangles encoded again
+// with EGifPutImageDesc and EGifPutLine, timed around giflib's calls only). Compression is most
+// of a GIF's cost, so the bound is on what GLYPHEX adds to it: playing the file, drawing the
+// frames, finding what changed and turning colours into palette indices.
 //
 // Run by hand: build-dir/bench/render_command_bench
 #include "paired.h"
@@ -22,6 +23,7 @@
 namespace {
 constexpr std::size_t FILE_SIZE = 1u << 20;
 constexpr double PNG_BOUND = 1.5; // times the headless run
+constexpr double GIF_BOUND = 1.2; // times giflib's own encoding of the same frames
 // The GIF and its reference take seconds each: two pairs, and up to five while undecided.
 const paired::Rounds GIF_ROUNDS{2, 5};
 
@@ -129,27 +131,27 @@ int main() {
          }},
         headless);
 
-    // The reference of the GIF: a headless run and twice giflib's encoding of the frames of the
-    // last GIF rendered (the subject goes first in the first pair, so there is one).
+    // The reference of the GIF: giflib's encoding of the frames of the last GIF rendered (the
+    // subject goes first in the first pair, so there is one).
     int frames = 0;
     std::vector<double> giflib;
     const paired::Result gif = paired::compare(
         {"1 MiB of ATASCII to GIF, a frame every 40 bytes, processor time",
-         paired::Bound::at_most(1.0), GIF_ROUNDS},
+         paired::Bound::at_most(GIF_BOUND), GIF_ROUNDS},
         paired::Ratio::Cost,
         {"render to GIF",
          [&] {
              return cpu_of({GLYPHEX_BINARY, "render", "big.atr", "-o", "r.gif", "--status",
                             "--cursor", "--scale", "1", "--no-aspect"});
          }},
-        {"the headless run and twice giflib's own encoding", [&] {
+        {"giflib's own encoding", [&] {
              const double again = giflib_encode_seconds(dir + "/r.gif", dir + "/again.gif", frames);
              if (again < 0) {
                  std::fprintf(stderr, "render_command_bench: the GIF could not be read back\n");
                  ok = false;
              }
              giflib.push_back(again);
-             return headless.run() + 2 * again;
+             return again;
          }});
     std::error_code ec;
     std::printf("  the GIF: %ju bytes, %d frames; giflib alone %.2f s\n",

@@ -1,5 +1,8 @@
 #include "fliptx/utf8_text.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "fonts/fonts.h"
@@ -13,32 +16,74 @@ const char SGR_NORMAL[] = "\x1b[27m";
 
 } // namespace
 
-void AtasciiToUtf8::character(char32_t c, std::string& out) {
-    append_utf8(options_.common_glyphs ? common_form(c) : c, out);
-}
-
-void AtasciiToUtf8::feed(const uint8_t* data, std::size_t n, std::string& out) {
-    for (std::size_t i = 0; i < n; ++i) {
-        uint8_t b = data[i];
-        bool inverse = b >= 0x80 && b != EOL;
-        if (options_.ansi_inverse && inverse != inverse_) {
-            out += inverse ? SGR_INVERSE : SGR_NORMAL;
-            inverse_ = inverse;
-        }
+AtasciiToUtf8::AtasciiToUtf8(Utf8Options options) : options_(options) {
+    static_assert(std::endian::native == std::endian::little, "the sequence's first byte is low");
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool inverse = b >= 0x80 && b != EOL;
+        bool normal = false;
+        std::string bytes;
         if (b == EOL) {
-            out += options_.crlf ? "\r\n" : "\n";
-        } else if (inverse && !options_.ansi_inverse && atascii_inverse_unicode[b & 0x7F]) {
-            character(atascii_inverse_unicode[b & 0x7F], out);
+            bytes = options_.crlf ? "\r\n" : "\n";
         } else {
-            if (inverse && !options_.ansi_inverse) ++normal_inverse_;
-            character(atascii_unicode[b & 0x7F], out);
+            char32_t c = atascii_unicode[b & 0x7F];
+            if (inverse && !options_.ansi_inverse) {
+                if (atascii_inverse_unicode[b & 0x7F])
+                    c = atascii_inverse_unicode[b & 0x7F];
+                else
+                    normal = true;
+            }
+            append_utf8(options_.common_glyphs ? common_form(c) : c, bytes);
         }
+        uint64_t entry = 0;
+        memcpy(&entry, bytes.data(), std::min<std::size_t>(bytes.size(), 4));
+        entry |= uint64_t(bytes.size()) << 32;
+        if (inverse) entry |= uint64_t(1) << 40;
+        if (normal) entry |= uint64_t(1) << 48;
+        table_[b] = entry;
     }
 }
 
-void AtasciiToUtf8::finish(std::string& out) {
-    if (inverse_) out += SGR_NORMAL;
+std::size_t AtasciiToUtf8::feed(const uint8_t* data, std::size_t n, uint8_t* out) {
+    if (options_.ansi_inverse) return feed_ansi(data, n, out);
+    uint64_t table[256]; // a local copy, which the compiler may keep apart from `out`
+    memcpy(table, table_, sizeof table);
+    std::size_t o = 0;
+    uint64_t normal = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint64_t e = table[data[i]];
+        const uint32_t bytes = uint32_t(e);
+        memcpy(out + o, &bytes, 4);
+        o += (e >> 32) & 0xFF;
+        normal += e >> 48;
+    }
+    normal_inverse_ += normal;
+    return o;
+}
+
+std::size_t AtasciiToUtf8::feed_ansi(const uint8_t* data, std::size_t n, uint8_t* out) {
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint64_t e = table_[data[i]];
+        const bool inverse = (e >> 40) & 1;
+        if (inverse != inverse_) {
+            const char* sgr = inverse ? SGR_INVERSE : SGR_NORMAL;
+            const std::size_t size = inverse ? sizeof SGR_INVERSE - 1 : sizeof SGR_NORMAL - 1;
+            memcpy(out + o, sgr, size);
+            o += size;
+            inverse_ = inverse;
+        }
+        const uint32_t bytes = uint32_t(e);
+        memcpy(out + o, &bytes, 4);
+        o += (e >> 32) & 0xFF;
+    }
+    return o;
+}
+
+std::size_t AtasciiToUtf8::finish(uint8_t* out) {
+    if (!inverse_) return 0;
     inverse_ = false;
+    memcpy(out, SGR_NORMAL, sizeof SGR_NORMAL - 1);
+    return sizeof SGR_NORMAL - 1;
 }
 
 void Utf8ToAtascii::skip(char32_t c) {
@@ -155,34 +200,46 @@ void Utf8ToAtascii::finish(std::string& out) {
 
 Utf8Status convert_utf8_stream(Utf8Direction direction, Utf8Options options, FILE* in, FILE* out,
                                SkippedText& skipped, uint64_t& normal_inverse) {
-    constexpr std::size_t BLOCK = 64 * 1024;
+    constexpr std::size_t BLOCK = 128 * 1024;
     std::vector<uint8_t> block(BLOCK);
-    std::string converted;
+    std::vector<uint8_t> encoded; // to UTF-8: room for a block's worst case
+    std::string converted;        // from UTF-8
     AtasciiToUtf8 to(options);
     Utf8ToAtascii from(options);
-    auto write = [&] {
-        bool ok = fwrite(converted.data(), 1, converted.size(), out) == converted.size();
+    if (direction == Utf8Direction::ToUtf8)
+        encoded.resize(std::max(AtasciiToUtf8::max_size(BLOCK), AtasciiToUtf8::FINISH_ROOM));
+    auto write = [&](const void* data, std::size_t n) {
+        return n == 0 || fwrite(data, 1, n, out) == n;
+    };
+    auto write_converted = [&] {
+        bool ok = write(converted.data(), converted.size());
         converted.clear();
         return ok;
     };
     for (;;) {
         const std::size_t n = fread(block.data(), 1, BLOCK, in);
-        if (direction == Utf8Direction::ToUtf8)
-            to.feed(block.data(), n, converted);
-        else
+        bool ok;
+        if (direction == Utf8Direction::ToUtf8) {
+            ok = write(encoded.data(), to.feed(block.data(), n, encoded.data()));
+        } else {
             from.feed(block.data(), n, converted);
-        if (!write()) return Utf8Status::WriteError;
+            ok = write_converted();
+        }
+        if (!ok) return Utf8Status::WriteError;
         if (n < BLOCK) {
             if (ferror(in)) return Utf8Status::ReadError;
             break;
         }
     }
-    if (direction == Utf8Direction::ToUtf8)
-        to.finish(converted);
-    else
+    bool ok;
+    if (direction == Utf8Direction::ToUtf8) {
+        ok = write(encoded.data(), to.finish(encoded.data()));
+    } else {
         from.finish(converted);
+        ok = write_converted();
+    }
     skipped = from.skipped();
     normal_inverse = to.normal_inverse();
-    if (!write() || fflush(out) != 0) return Utf8Status::WriteError;
+    if (!ok || fflush(out) != 0) return Utf8Status::WriteError;
     return Utf8Status::Done;
 }

@@ -19,19 +19,32 @@ struct Utf8Options {
     bool common_glyphs = true;
 };
 
+// ATASCII to UTF-8 in blocks: every byte value's UTF-8 sequence is worked out once, so that a
+// byte costs one table load and one store.
 class AtasciiToUtf8 {
   public:
-    explicit AtasciiToUtf8(Utf8Options options) : options_(options) {}
-    void feed(const uint8_t* data, std::size_t n, std::string& out);
-    // Ends an inverse run still open.
-    void finish(std::string& out);
+    explicit AtasciiToUtf8(Utf8Options options);
+    // The room that feed needs in `out` for n bytes: the longest a byte can give, an SGR that
+    // changes the inverse state and a four-byte character (each byte's four bytes are stored
+    // whole before its length counts, which that room holds too). finish needs FINISH_ROOM.
+    static constexpr std::size_t BYTE_ROOM = 9;
+    static constexpr std::size_t FINISH_ROOM = 8;
+    static constexpr std::size_t max_size(std::size_t n) { return n * BYTE_ROOM + 8; }
+    // Converts n bytes into out; returns the bytes written.
+    std::size_t feed(const uint8_t* data, std::size_t n, uint8_t* out);
+    // Ends an inverse run still open; returns the bytes written.
+    std::size_t finish(uint8_t* out);
     // Inverse characters written in their normal form (without ansi_inverse, those whose
     // inverse shape Unicode has no character for).
     uint64_t normal_inverse() const { return normal_inverse_; }
 
   private:
-    void character(char32_t c, std::string& out);
+    std::size_t feed_ansi(const uint8_t* data, std::size_t n, uint8_t* out);
 
+    // A byte's output: up to four bytes of UTF-8 in the low bytes (in memory order), their
+    // count in bits 32 to 39, bit 40 set for an inverse character (the SGR runs), bit 48 for
+    // one written in its normal form.
+    uint64_t table_[256];
     Utf8Options options_;
     bool inverse_ = false;
     uint64_t normal_inverse_ = 0;

@@ -29,7 +29,8 @@ void shaped_size(const PictureShape& shape, int width, int height, int& out_widt
     out_height = int(num / (8LL * height));
 }
 
-void shape_picture(const PictureShape& shape, const Picture& in, Picture& out) {
+namespace {
+template <class P> void shape_pixels(const PictureShape& shape, const P& in, P& out) {
     int lines = source_lines(shape, in.height);
     int scale = shape_scale(shape, in.width);
     int w = 0, h = 0;
@@ -42,8 +43,8 @@ void shape_picture(const PictureShape& shape, const Picture& in, Picture& out) {
         long long num = (2LL * y + 1) * lines;
         int sy = int(num / (2LL * h));
         sy = std::min(sy, lines - 1);
-        const uint32_t* src = &in.pixels[std::size_t(sy) * std::size_t(in.width)];
-        uint32_t* dst = &out.pixels[std::size_t(y) * std::size_t(w)];
+        const auto* src = &in.pixels[std::size_t(sy) * std::size_t(in.width)];
+        auto* dst = &out.pixels[std::size_t(y) * std::size_t(w)];
         if (scale == 1) {
             std::copy(src, src + in.width, dst);
         } else {
@@ -51,4 +52,13 @@ void shape_picture(const PictureShape& shape, const Picture& in, Picture& out) {
                 std::fill(dst + x * scale, dst + (x + 1) * scale, src[x]);
         }
     }
+}
+} // namespace
+
+void shape_picture(const PictureShape& shape, const Picture& in, Picture& out) {
+    shape_pixels(shape, in, out);
+}
+
+void shape_picture(const PictureShape& shape, const IndexedPicture& in, IndexedPicture& out) {
+    shape_pixels(shape, in, out);
 }

@@ -2,6 +2,8 @@
 // The shape a rendered picture is written in: with or without the status line (the bottom
 // character row), enlarged by a whole factor, and optionally stretched to the 4:3 monitor.
 #include "pc/render.h"
+#include <cstdint>
+#include <vector>
 
 // The defaults are the picture to share: the art alone (no status line), 640 pixels wide, in
 // the monitor's shape.
@@ -23,3 +25,12 @@ void shaped_size(const PictureShape& shape, int width, int height, int& out_widt
 // lines as fall on it (scale, or with aspect on average 3/4 of the width over the height of
 // it: 6/5 of it for 320x200, 12/5 for 640x200).
 void shape_picture(const PictureShape& shape, const Picture& in, Picture& out);
+
+// A picture in a palette of at most 256 colours: one index a pixel, row-major from the top.
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+// The same shaping of an indexed picture.
+void shape_picture(const PictureShape& shape, const IndexedPicture& in, IndexedPicture& out);

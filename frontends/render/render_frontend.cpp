@@ -54,22 +54,60 @@ void RenderFrontend::draw(const Pc& pc) {
     BlinkPhase phase;
     phase.cursor_on = job_.cursor;
     render_adapter(pc.video, phase, raw_, job_.colors);
+    // A shape that keeps every pixel where it is (the whole screen at scale 1, unstretched)
+    // takes the picture as it is drawn; the next drawing goes over the buffer given back.
+    if (job_.shape.status_line && !job_.shape.aspect && shape_scale(job_.shape, raw_.width) == 1) {
+        std::swap(raw_, frame_);
+        return;
+    }
     shape_picture(job_.shape, raw_, frame_);
 }
 
-bool RenderFrontend::count_frame() {
-    uint64_t bound =
-        job_.max_frames ? job_.max_frames : gif_default_frames(frame_.width, frame_.height);
+void RenderFrontend::draw_indexed(const Pc& pc) {
+    // As the renderer draws the graphics modes: four pixels a byte (eight in mode 6) in the
+    // mode's colours, the scan lines in their two banks.
+    const VideoAdapter& v = pc.video;
+    const bool hires = v.mode == 6;
+    const int per_byte = hires ? 8 : 4;
+    IndexedPicture& raw = indexed_raw_;
+    raw.width = hires ? 640 : 320;
+    raw.height = 200;
+    raw.pixels.resize(std::size_t(raw.width) * std::size_t(raw.height));
+    uint8_t colors[4];
+    if (hires) {
+        colors[0] = uint8_t(gif_palette_index(0));
+        colors[1] = uint8_t(gif_palette_index(cga_rgb(v.color_select & 0x0F)));
+    } else {
+        for (int i = 0; i < 4; ++i)
+            colors[i] = uint8_t(gif_palette_index(mode4_rgb(v, i, job_.colors)));
+    }
+    uint8_t expanded[256][8];
+    for (int b = 0; b < 256; ++b)
+        for (int p = 0; p < per_byte; ++p)
+            expanded[b][p] = hires ? colors[(b >> (7 - p)) & 1] : colors[(b >> (6 - 2 * p)) & 3];
+    for (int s = 0; s < raw.height; ++s) {
+        const uint8_t* line = v.memory + cga_scan_line(s);
+        uint8_t* dst = &raw.pixels[std::size_t(s) * std::size_t(raw.width)];
+        for (std::size_t b = 0; b < CGA_LINE_BYTES; ++b, dst += per_byte)
+            std::memcpy(dst, expanded[line[b]], std::size_t(per_byte));
+    }
+    if (job_.shape.status_line && !job_.shape.aspect && shape_scale(job_.shape, raw.width) == 1)
+        std::swap(indexed_raw_, indexed_frame_);
+    else
+        shape_picture(job_.shape, indexed_raw_, indexed_frame_);
+}
+
+bool RenderFrontend::count_frame(int width, int height) {
+    uint64_t bound = job_.max_frames ? job_.max_frames : gif_default_frames(width, height);
     if (++drawn_ <= bound) return true;
     error_ = job_.output + ": the animation would have more than " + std::to_string(bound) +
              " frames (--max-frames raises the bound)";
     return false;
 }
 
-bool RenderFrontend::open_gif(Pc& pc) {
+bool RenderFrontend::open_gif(Pc& pc, int width, int height) {
     if (!output_.open(pc, job_.output, error_, job_.replace)) return false;
-    gif_open_ = gif_.open(output_.stream(), job_.output, frame_.width, frame_.height,
-                          job_.max_gif_bytes, error_);
+    gif_open_ = gif_.open(output_.stream(), job_.output, width, height, job_.max_gif_bytes, error_);
     return gif_open_;
 }
 
@@ -86,10 +124,18 @@ void RenderFrontend::take_frame(Pc& pc) {
         return;
     }
     frame_generation_ = pc.video.generation;
-    draw(pc);
-    if (!count_frame()) finish(pc);
-    if (!gif_open_ && !open_gif(pc)) finish(pc);
-    if (!gif_.add(frame_, delay, error_)) finish(pc);
+    // A graphics mode goes straight to the palette's indices; a text mode is drawn in colours.
+    const bool indexed = !mode_is_text(pc.video.mode);
+    if (indexed)
+        draw_indexed(pc);
+    else
+        draw(pc);
+    const int width = indexed ? indexed_frame_.width : frame_.width;
+    const int height = indexed ? indexed_frame_.height : frame_.height;
+    if (!count_frame(width, height)) finish(pc);
+    if (!gif_open_ && !open_gif(pc, width, height)) finish(pc);
+    if (!(indexed ? gif_.add(indexed_frame_, delay, error_) : gif_.add(frame_, delay, error_)))
+        finish(pc);
 }
 
 void RenderFrontend::show_progress() {
@@ -187,7 +233,8 @@ void RenderFrontend::finish(Pc& pc) {
             break;
         case RenderFormat::Gif:
             draw(pc);
-            ok = count_frame() && (gif_open_ || open_gif(pc)) &&
+            ok = count_frame(frame_.width, frame_.height) &&
+                 (gif_open_ || open_gif(pc, frame_.width, frame_.height)) &&
                  gif_.add(frame_, GIF_HOLD_CS, error_) && gif_.finish(GIF_HOLD_CS, error_) &&
                  output_.commit(pc, error_);
             break;

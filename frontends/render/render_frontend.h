@@ -85,9 +85,13 @@ class RenderFrontend : public Frontend {
     void note_past_end();
     // What the monitor shows, in the job's shape, into frame_.
     void draw(const Pc& pc);
-    // One more frame of the animation drawn; false (and error_) past the bound.
-    bool count_frame();
-    bool open_gif(Pc& pc);
+    // The same of a graphics mode in the animation's palette, straight from the video memory,
+    // into indexed_frame_.
+    void draw_indexed(const Pc& pc);
+    // One more frame of the animation (pictures of width x height) drawn; false (and error_)
+    // past the bound.
+    bool count_frame(int width, int height);
+    bool open_gif(Pc& pc, int width, int height);
     // The whole text into the output file, put in place.
     bool write_text(Pc& pc, const std::string& text);
 
@@ -97,6 +101,7 @@ class RenderFrontend : public Frontend {
     uint64_t drawn_ = 0;  // frames of the animation drawn
     uint64_t shown_cs_ = 0;
     Picture raw_, frame_;
+    IndexedPicture indexed_raw_, indexed_frame_;
     uint64_t frame_generation_ = ~uint64_t{0}; // the adapter's generation in the last frame
     RenderOutput output_; // before gif_, which writes into its stream until it is gone
     GifWriter gif_;

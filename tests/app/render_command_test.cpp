@@ -90,6 +90,48 @@ TEST(RenderCommand, GifPlaysTheDumpAndEndsOnThePicture) {
     EXPECT_GE(total, dump_cs - 10);
 }
 
+TEST(RenderCommand, EveryFrameOfAGifIsTheScreenAtItsByte) {
+    // Each frame of 12 bytes (a tenth of a second at 1200 baud) against the picture of the
+    // screen after its bytes: the Atari screen in both palettes, a shape that scales and one
+    // that does not, and the VT100 screen in colour (many colours to a line).
+    std::string vt100;
+    for (int i = 0; i < 24; ++i)
+        vt100 += "\x1b[3" + std::to_string(i % 8) + ";4" + std::to_string((i / 8) % 8) + "m" +
+                 (i % 3 ? "\x1b[1m" : "") + "colour " + std::to_string(i) + "\x1b[0m\r\n";
+    struct Case {
+        std::string dump;
+        std::vector<std::string> options;
+    } cases[] = {
+        {known_dump(), {}},
+        {known_dump(),
+         {"--palette", "atari", "--status", "--cursor", "--scale", "1", "--no-aspect"}},
+        {vt100, {"--ascii", "--status", "--scale", "1", "--no-aspect"}},
+        {vt100, {"--ascii"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "" : c.options[0]);
+        TempDir dir;
+        write_file(dir.file("in.dat"), c.dump);
+        ChildResult g =
+            render(dir, with({"in.dat", "-o", "r.gif", "--frame-bytes", "12", "--baud", "1200"},
+                             c.options));
+        ASSERT_EQ(g.status, 0) << g.err;
+        GifFrames gif = read_gif_file(dir.file("r.gif"));
+        ASSERT_TRUE(gif.error.empty()) << gif.error;
+        ASSERT_GE(gif.frames.size(), 4u);
+        // A frame stands for the screen at the first of the tenths it lasts (equal frames are
+        // joined); the last is the end's, which the other test checks.
+        int tenths = 0;
+        for (std::size_t i = 0; i + 1 < gif.frames.size(); ++i) {
+            const std::string at = std::to_string((tenths + 1) * 12);
+            ChildResult p = render(dir, with({"in.dat", "-o", "at.png", "--at", at}, c.options));
+            ASSERT_EQ(p.status, 0) << p.err;
+            EXPECT_TRUE(gif.frames[i] == read_png_file(dir.file("at.png"))) << "byte " << at;
+            tenths += gif.delays_cs[i] / 10;
+        }
+    }
+}
+
 TEST(RenderCommand, TextOfEveryAtasciiCodeIsTheUnicodeMap) {
     TempDir dir;
     // Codes 0..127 in rows 0..3 and the same codes inverse in rows 4..7, straight from a screen

@@ -62,6 +62,29 @@ TEST(FliptxUtf8, EveryCharacterIsItsUnicodeAndEndOfLineIsLfOrCrLf) {
     EXPECT_EQ(ansi.err, "");
 }
 
+TEST(FliptxUtf8, AnInverseRunAndItsCountGoOnAcrossTheReadsOfALongFile) {
+    // Longer than any block the file is read in: one SGR 7 run, one count, every line end.
+    constexpr std::size_t N = 300000;
+    std::string in = "A";
+    for (std::size_t i = 0; i < N; ++i) in += i % 1000 == 999 ? "\x9B" : "\xC1";
+    in += "\xA0";
+    std::string run, plain;
+    for (std::size_t i = 0; i < N; ++i) {
+        run += i % 1000 == 999 ? "\x1b[27m\r\n\x1b[7m" : "A";
+        plain += i % 1000 == 999 ? "\r\n" : "A";
+    }
+    fliptx_test::RunResult ansi =
+        run_fliptx({"--to-utf8", "--inverse=ansi", "--eol=crlf", "-", "-"}, in);
+    ASSERT_EQ(ansi.status, 0) << ansi.err;
+    EXPECT_TRUE(ansi.out == "A\x1b[7m" + run + " \x1b[27m") << ansi.out.substr(0, 64);
+    fliptx_test::RunResult normal = run_fliptx({"--to-utf8", "--eol=crlf", "-", "-"}, in);
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    EXPECT_TRUE(normal.out == "A" + plain + "\xE2\x96\x88") << normal.out.substr(0, 64);
+    EXPECT_NE(normal.err.find(std::to_string(N - N / 1000) + " inverse characters"),
+              std::string::npos)
+        << normal.err;
+}
+
 TEST(FliptxUtf8, RoundTripGivesBackEveryNonInverseCode) {
     for (std::vector<std::string> options :
          {std::vector<std::string>{}, {"--eol=crlf"}, {"--inverse=ansi"}}) {
