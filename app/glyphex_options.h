@@ -23,6 +23,7 @@ enum Id {
     ALT_UTF8,
     GLYPHS,
     PALETTE,
+    DOWNLOADS,
     KNOWN_HOSTS,
     IDENTITY,
     ACCEPT_NEW_HOST_KEY,
@@ -68,6 +69,9 @@ inline constexpr Option TABLE[] = {
      "show the bytes from the line and from a dump at N bits a\n"
      "second, 10 bits a byte; 0 as fast as they come (the default,\n"
      "but 2400 for a FILE to view)"},
+    {DOWNLOADS, "--downloads", "DIR",
+     "with a line: where files received by XMODEM, YMODEM and ZMODEM\n"
+     "go (default the current folder)"},
     {KNOWN_HOSTS, "--known-hosts", "FILE",
      "ssh://: the known hosts file (default ~/.ssh/known_hosts)"},
     {IDENTITY, "--identity", "FILE", "ssh://: log in with this private key"},

@@ -9,12 +9,14 @@
 #include "frontends/frontends.h"
 #include "frontends/headless/headless.h"
 #include "line/open.h"
+#include "line/transfer.h"
 #include "pc/pc.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 // The pace of a file to view: 2400 bits a second, the faster of the modems (1200 and 2400)
@@ -146,6 +148,7 @@ int glyphex_main(int argc, char** argv) {
     bool baud_given = false;
     FrontendOptions options;
     LineOptions line_options;
+    std::string downloads;
     for (int i = 1; i < argc; ++i) {
         using namespace glyphex_options;
         std::string arg = argv[i];
@@ -260,6 +263,10 @@ int glyphex_main(int argc, char** argv) {
             if (value.empty()) return usage_error((arg + " needs a FILE").c_str());
             (option->id == KNOWN_HOSTS ? line_options.known_hosts : line_options.identity) = value;
             break;
+        case DOWNLOADS:
+            if (value.empty()) return usage_error("--downloads needs a folder");
+            downloads = value;
+            break;
         case ACCEPT_NEW_HOST_KEY:
             line_options.accept_new_host_key = true;
             break;
@@ -289,6 +296,14 @@ int glyphex_main(int argc, char** argv) {
     }
     if (line_spec.empty() && (line_echo || line_translation != TRANSLATION_NONE))
         return usage_error("--line-echo and --line-translation go with --line");
+    if (line_spec.empty() && !downloads.empty()) return usage_error("--downloads goes with a line");
+    if (!downloads.empty()) {
+        struct stat st;
+        if (stat(downloads.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "glyphex: --downloads %s: not a folder\n", downloads.c_str());
+            return 2;
+        }
+    }
     if (line_spec.rfind("ssh://", 0) != 0 &&
         (!line_options.known_hosts.empty() || !line_options.identity.empty() ||
          line_options.accept_new_host_key))
@@ -320,6 +335,7 @@ int glyphex_main(int argc, char** argv) {
                       [line_options](const std::string& a, std::string& e) {
                           return open_line(a, line_options, e);
                       });
+    if (!line_spec.empty()) serial_set_transfers(pc, start_transfer, downloads);
     Glyphex g(pc);
     g.start = start;
     g.line.echo = line_echo ? 1 : 0;

@@ -48,7 +48,9 @@ std::string safe_name(std::string name) {
 
 class LrzszTransfer : public LineTransfer {
   public:
-    LrzszTransfer(const TransferRequest& request) : request_(request) {}
+    explicit LrzszTransfer(const TransferRequest& request) : request_(request) {
+        progress_.upload = request.upload;
+    }
     ~LrzszTransfer() override {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
@@ -370,47 +372,4 @@ std::unique_ptr<LineTransfer> start_transfer(const TransferRequest& request, std
     auto t = std::make_unique<LrzszTransfer>(request);
     if (!t->start(error)) return nullptr;
     return t;
-}
-
-bool transfer_protocol_named(const std::string& name, TransferProtocol& protocol) {
-    for (TransferProtocol p : {TransferProtocol::Xmodem, TransferProtocol::Xmodem1k,
-                               TransferProtocol::Ymodem, TransferProtocol::Zmodem}) {
-        if (name == transfer_protocol_name(p)) {
-            protocol = p;
-            return true;
-        }
-    }
-    return false;
-}
-
-const char* transfer_protocol_name(TransferProtocol protocol) {
-    switch (protocol) {
-    case TransferProtocol::Xmodem:
-        return "xmodem";
-    case TransferProtocol::Xmodem1k:
-        return "xmodem-1k";
-    case TransferProtocol::Ymodem:
-        return "ymodem";
-    case TransferProtocol::Zmodem:
-    default:
-        return "zmodem";
-    }
-}
-
-std::size_t find_zmodem_start(const uint8_t* p, std::size_t n, int& matched) {
-    static const uint8_t START[] = {'*', '*', 0x18, 'B', '0', '0'};
-    constexpr int LENGTH = int(sizeof START);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] == START[matched]) {
-            if (++matched == LENGTH) {
-                matched = 0;
-                return i + 1 >= std::size_t(LENGTH) ? i + 1 - LENGTH : 0;
-            }
-        } else if (p[i] == '*') {
-            matched = matched == 2 ? 2 : 1; // "**" may still begin one
-        } else {
-            matched = 0;
-        }
-    }
-    return n;
 }

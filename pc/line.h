@@ -36,6 +36,13 @@ class ByteQueue {
         data_.clear();
         head_ = 0;
     }
+    // Move the bytes from the at'th on (counted from the oldest) to the end of to.
+    void move_tail(std::size_t at, ByteQueue& to) {
+        if (at >= size()) return;
+        to.push(front() + at, size() - at);
+        data_.resize(head_ + at);
+        settle();
+    }
 
   private:
     // Taken bytes are let go of once they are the larger half, so that a queue that is topped
@@ -124,6 +131,7 @@ struct TransferRequest {
     std::string folder;             // download: where received files go
 };
 struct TransferProgress {
+    bool upload = false;           // sending, else receiving
     std::string file;              // the file on its way (empty before the first)
     uint64_t bytes = 0, total = 0; // of that file; total 0 when not known
     bool finished = false, failed = false;
@@ -145,6 +153,16 @@ class LineTransfer {
     // file is kept, a part as a .part file).
     virtual void end_of_host() = 0;
 };
+// The protocol by its name (xmodem, xmodem-1k, ymodem, zmodem); false when there is none.
+bool transfer_protocol_named(const std::string& name, TransferProtocol& protocol);
+const char* transfer_protocol_name(TransferProtocol protocol);
+
+// The start of a ZMODEM transfer that a sender puts on the line (ZRQINIT, "**" ZDLE "B00"),
+// looked for in a stream read in pieces: where the start's first byte is in p once the whole
+// of it has been seen (0 when it began in an earlier piece), or n when it has not been seen.
+// matched carries how much of it the pieces so far end with.
+std::size_t find_zmodem_start(const uint8_t* p, std::size_t n, int& matched);
+
 // How a transfer is started (line/transfer.h's start_transfer): nullptr with a message.
 using TransferStarter =
     std::function<std::unique_ptr<LineTransfer>(const TransferRequest&, std::string&)>;

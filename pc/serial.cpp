@@ -74,11 +74,74 @@ void lose_line(Pc& pc, const std::string& why) {
     uint64_t lost = drop_line(pc);
     closed(pc, why.empty() ? "the line has closed" : why, false, lost);
 }
+
+// A transfer that has finished: said off the screen, kept for the strip, let go of.
+void transfer_finished(Pc& pc) {
+    SerialPort& s = pc.serial;
+    s.last_transfer = s.transfer->progress();
+    ++s.transfers_finished;
+    s.transfer.reset();
+    s.transfer_in.clear();
+    std::string text =
+        "transfer " + std::string(s.last_transfer.failed ? "failed: " : "") + s.last_transfer.why;
+    for (const std::string& f : s.last_transfer.saved) text += "; saved " + f;
+    report(pc, text);
+    ++pc.activity;
+}
+
+// While a transfer runs the line's bytes are its own: what the host sends goes to it, what it
+// makes goes to the host. A line that closes meanwhile lets it end by itself.
+void transfer_service(Pc& pc) {
+    SerialPort& s = pc.serial;
+    if (s.line) {
+        std::size_t room = s.transfer_in.size() < SERIAL_RECEIVE_LIMIT
+                               ? SERIAL_RECEIVE_LIMIT - s.transfer_in.size()
+                               : 0;
+        std::string why;
+        bool open = s.line->service(s.transfer_in, room, s.to_send, why);
+        s.not_sent += s.line->take_dropped();
+        std::string notice = s.line->take_notice();
+        if (!notice.empty()) report(pc, notice);
+        if (!open) {
+            s.transfer->from_host(s.transfer_in);
+            s.transfer->end_of_host();
+            lose_line(pc, why);
+        }
+    }
+    if (!s.line) s.transfer->end_of_host(); // hung up, or closed: the engine ends by itself
+    s.transfer->from_host(s.transfer_in);
+    s.transfer->service(s.to_send);
+    if (!s.line) s.to_send.clear();
+    ++pc.activity;
+    if (s.transfer->progress().finished) transfer_finished(pc);
+}
+
+// A ZMODEM sender's start among the bytes the host has just sent (from had on): what follows
+// it is the transfer's, which starts by itself as a download.
+void watch_for_zmodem(Pc& pc, std::size_t had) {
+    SerialPort& s = pc.serial;
+    std::size_t n = s.received.size() - had;
+    std::size_t at = find_zmodem_start(s.received.front() + had, n, s.zmodem_matched);
+    if (at == n) return;
+    std::string error;
+    TransferRequest request;
+    request.folder = s.downloads;
+    std::unique_ptr<LineTransfer> t = s.start_transfer(request, error);
+    if (!t) {
+        report(pc, "the host starts a ZMODEM transfer, which cannot be received: " + error);
+        return;
+    }
+    s.transfer = std::move(t);
+    s.transfer_started = std::chrono::steady_clock::now();
+    s.received.move_tail(had + at, s.transfer_in);
+    report(pc, "receiving by ZMODEM into " + (s.downloads.empty() ? "." : s.downloads));
+}
 } // namespace
 
 uint8_t serial_send(Pc& pc, uint8_t byte) {
     SerialPort& s = pc.serial;
-    if (!s.line) return SERIAL_TIMED_OUT;
+    // While a transfer runs nothing else may go to the host between its bytes.
+    if (!s.line || s.transfer) return SERIAL_TIMED_OUT;
     if (s.to_send.size() >= SERIAL_SEND_BOUND) {
         ++s.not_sent;
         if (!s.refused_reported) {
@@ -165,6 +228,10 @@ void serial_set_terminal(Pc& pc, const LineTerminal& terminal) {
 
 void serial_service(Pc& pc) {
     SerialPort& s = pc.serial;
+    if (s.transfer) {
+        transfer_service(pc);
+        return;
+    }
     if (!s.line || !s.started) return;
     std::size_t had_in = s.received.size(), had_out = s.to_send.size();
     std::size_t room =
@@ -174,6 +241,7 @@ void serial_service(Pc& pc) {
     s.not_sent += s.line->take_dropped();
     std::string notice = s.line->take_notice();
     if (!notice.empty()) report(pc, notice);
+    if (s.start_transfer && s.received.size() > had_in) watch_for_zmodem(pc, had_in);
     if (s.received.size() != had_in || s.to_send.size() != had_out) {
         ++pc.activity;
         s.idle_turns = 0;
@@ -219,6 +287,15 @@ void serial_poll_service(Pc& pc) {
 
 LineWait serial_wait(const Pc& pc) {
     const SerialPort& s = pc.serial;
+    if (s.transfer) {
+        // The line and the engine both: the line's descriptor, with a turn each millisecond
+        // for what the engine makes (a transfer is never idle for long).
+        LineWait w =
+            s.line ? s.line->wait(s.transfer_in.size() < SERIAL_RECEIVE_LIMIT, !s.to_send.empty())
+                   : s.transfer->wait();
+        if (w.turn_ms < 0 || w.turn_ms > 1) w.turn_ms = 1;
+        return w;
+    }
     if (!s.line || !s.started) return {};
     return s.line->wait(s.received.size() < SERIAL_RECEIVE_LIMIT, !s.to_send.empty());
 }
@@ -262,4 +339,93 @@ uint64_t serial_give_up(Pc& pc) {
         s.to_send.clear();
     }
     return s.not_sent;
+}
+
+void serial_set_transfers(Pc& pc, TransferStarter starter, const std::string& downloads) {
+    pc.serial.start_transfer = std::move(starter);
+    pc.serial.downloads = downloads;
+}
+
+bool serial_start_transfer(Pc& pc, TransferRequest request, std::string& error) {
+    SerialPort& s = pc.serial;
+    if (!s.start_transfer) {
+        error = "file transfers are not available";
+        return false;
+    }
+    if (!s.line || !s.started) {
+        error = "no line is open";
+        return false;
+    }
+    if (s.transfer) {
+        error = "a transfer is running";
+        return false;
+    }
+    if (!request.upload) request.folder = s.downloads;
+    std::unique_ptr<LineTransfer> t = s.start_transfer(request, error);
+    if (!t) return false;
+    s.transfer = std::move(t);
+    s.zmodem_matched = 0;
+    s.transfer_started = std::chrono::steady_clock::now();
+    report(pc, std::string(request.upload ? "sending" : "receiving") + " by " +
+                   transfer_protocol_name(request.protocol));
+    ++pc.activity;
+    return true;
+}
+
+bool serial_cancel_transfer(Pc& pc) {
+    if (!pc.serial.transfer) return false;
+    pc.serial.transfer->cancel();
+    ++pc.activity;
+    return true;
+}
+
+bool serial_transfer_running(const Pc& pc) {
+    return pc.serial.transfer != nullptr;
+}
+
+TransferProgress serial_transfer_progress(const Pc& pc) {
+    return pc.serial.transfer ? pc.serial.transfer->progress() : pc.serial.last_transfer;
+}
+
+std::size_t find_zmodem_start(const uint8_t* p, std::size_t n, int& matched) {
+    static const uint8_t START[] = {'*', '*', 0x18, 'B', '0', '0'};
+    constexpr int LENGTH = int(sizeof START);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] == START[matched]) {
+            if (++matched == LENGTH) {
+                matched = 0;
+                return i + 1 >= std::size_t(LENGTH) ? i + 1 - LENGTH : 0;
+            }
+        } else if (p[i] == '*') {
+            matched = matched == 2 ? 2 : 1; // "**" may still begin one
+        } else {
+            matched = 0;
+        }
+    }
+    return n;
+}
+
+bool transfer_protocol_named(const std::string& name, TransferProtocol& protocol) {
+    for (TransferProtocol p : {TransferProtocol::Xmodem, TransferProtocol::Xmodem1k,
+                               TransferProtocol::Ymodem, TransferProtocol::Zmodem}) {
+        if (name == transfer_protocol_name(p)) {
+            protocol = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* transfer_protocol_name(TransferProtocol protocol) {
+    switch (protocol) {
+    case TransferProtocol::Xmodem:
+        return "xmodem";
+    case TransferProtocol::Xmodem1k:
+        return "xmodem-1k";
+    case TransferProtocol::Ymodem:
+        return "ymodem";
+    case TransferProtocol::Zmodem:
+    default:
+        return "zmodem";
+    }
 }

@@ -73,6 +73,17 @@ struct SerialPort {
     bool held_reported = false;
     LineStatus status;
     LineOpener reopen; // how a reconnect opens status.address again
+    // File transfers: how one is started and where downloads go (given by the host entry),
+    // the one running (it has the line's bytes meanwhile) with the host's bytes for it, and
+    // how much of a ZMODEM sender's start the bytes from the host end with.
+    TransferStarter start_transfer;
+    std::string downloads;
+    std::unique_ptr<LineTransfer> transfer;
+    ByteQueue transfer_in;
+    int zmodem_matched = 0;
+    TransferProgress last_transfer; // the last one to finish
+    std::chrono::steady_clock::time_point transfer_started{};
+    uint64_t transfers_finished = 0;
 };
 
 // 01h: queue one byte for the host. SERIAL_TIMED_OUT when there is no line, or when the
@@ -100,6 +111,18 @@ bool serial_reconnect(Pc& pc);
 // An emulation loop started: the line hears of its terminal (telnet's terminal type and size,
 // the program's terminal, the modem's line ends) and is serviced from now on.
 void serial_set_terminal(Pc& pc, const LineTerminal& terminal);
+// File transfers over the line. The host entry gives how they start and the download folder;
+// a ZMODEM sender's start in what the host sends then starts a download by itself.
+void serial_set_transfers(Pc& pc, TransferStarter starter, const std::string& downloads);
+// Start a download or an upload (a download goes to the download folder). False with a
+// message when no line is open, one already runs, or the engine cannot start.
+bool serial_start_transfer(Pc& pc, TransferRequest request, std::string& error);
+// The user's cancel. False when none runs.
+bool serial_cancel_transfer(Pc& pc);
+bool serial_transfer_running(const Pc& pc);
+// The transfer running, else the last one that finished (finished set).
+TransferProgress serial_transfer_progress(const Pc& pc);
+
 // Move bytes between the port and the host without waiting; a line that closes is reported
 // to the front end and taken away. Bytes that move count as the program's work.
 void serial_service(Pc& pc);

@@ -20,7 +20,7 @@ allowed() {
   shell) echo "shell atascii vt100 display core pc fonts" ;;
   fliptx) echo "fliptx fonts atascii/tables.h core/translation_mode.h" ;;
   frontends) echo "frontends pc fonts" ;;
-  app) echo "app shell atascii vt100 display core pc fonts frontends line/open.h fliptx/option_table.h" ;;
+  app) echo "app shell atascii vt100 display core pc fonts frontends line/open.h line/transfer.h fliptx/option_table.h" ;;
   esac
 }
 # The program's folders reach the host only through pc/: of the system's headers they include

@@ -1,4 +1,5 @@
 #include "frontends/headless/headless.h"
+#include "frontends/common/transfer_text.h"
 #include "frontends/headless/snapshot.h"
 #include "pc/dos.h"
 #include "pc/keyboard_bios.h"
@@ -56,6 +57,10 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
             if (!awaited(pc, cmd)) return; // the loop takes what came and polls again
             ++next_;
             break;
+        case ScriptCommand::Transfer:
+            if (!transferred(pc, cmd)) return;
+            ++next_;
+            break;
         case ScriptCommand::HangUp:
         case ScriptCommand::Reconnect: {
             ++next_;
@@ -96,8 +101,10 @@ bool HeadlessFrontend::awaited(Pc& pc, const ScriptCommand& cmd) {
         }
     }
     bool met = cmd.await_close           ? closed
+               : cmd.await_transfer      ? !s.transfer && s.transfers_finished > transfers_seen_
                : !cmd.await_text.empty() ? watch_.seen() || closed
                                          : s.delivered >= cmd.await_bytes || closed;
+    if (met && cmd.await_transfer) transfers_seen_ = s.transfers_finished;
     if (met) {
         awaiting_ = false;
         s.observer = nullptr;
@@ -115,9 +122,14 @@ bool HeadlessFrontend::awaited(Pc& pc, const ScriptCommand& cmd) {
         throw PowerOff{2};
     }
     if (!s.received.empty()) return false; // the program has bytes to take first
+    int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+    wait_for_line(pc, ms);
+    return false;
+}
+
+void HeadlessFrontend::wait_for_line(Pc& pc, int ms) {
     // Nothing waits: sleep until the line has something, a little at a time.
     LineWait w = serial_wait(pc);
-    int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
     if (ms > 50) ms = 50;
     if (w.turn_ms >= 0 && w.turn_ms < ms) ms = w.turn_ms;
     if (w.fd >= 0) {
@@ -127,7 +139,38 @@ bool HeadlessFrontend::awaited(Pc& pc, const ScriptCommand& cmd) {
         ::poll(nullptr, 0, ms);
     }
     serial_service(pc);
-    return false;
+}
+
+bool HeadlessFrontend::transferred(Pc& pc, const ScriptCommand& cmd) {
+    using Clock = std::chrono::steady_clock;
+    SerialPort& s = pc.serial;
+    if (!transferring_) {
+        TransferRequest request;
+        request.upload = cmd.upload;
+        transfer_protocol_named(cmd.protocol, request.protocol);
+        request.files = cmd.files;
+        std::string error;
+        if (!serial_start_transfer(pc, request, error)) {
+            std::fprintf(stderr, "glyphex: script line %d: %s\n", cmd.line, error.c_str());
+            throw PowerOff{2};
+        }
+        transferring_ = true;
+        progress_said_ = Clock::now();
+    }
+    if (s.transfer) {
+        // Its progress once a second, as the strip shows it.
+        if (Clock::now() - progress_said_ >= std::chrono::seconds(1)) {
+            progress_said_ = Clock::now();
+            std::fprintf(
+                stderr, "glyphex: transfer: %s\n",
+                transfer_text(s.transfer->progress(), Clock::now() - s.transfer_started).c_str());
+        }
+        wait_for_line(pc, 50);
+        if (s.transfer) return false;
+    }
+    transferring_ = false;
+    transfers_seen_ = s.transfers_finished;
+    return true;
 }
 
 void HeadlessFrontend::poll(Pc& pc, bool) {

@@ -23,6 +23,11 @@ class HeadlessFrontend : public Frontend {
     void advance(Pc& pc, bool waiting);
     // An await command: true when it is met; otherwise waits a little for the line.
     bool awaited(Pc& pc, const ScriptCommand& cmd);
+    // A download or upload: started, then true once it has ended (its end said on standard
+    // error, with its progress once a second meanwhile).
+    bool transferred(Pc& pc, const ScriptCommand& cmd);
+    // Sleep until the line (or a transfer) has something, at most ms, then service it.
+    void wait_for_line(Pc& pc, int ms);
 
     std::vector<ScriptCommand> script_;
     std::size_t next_ = 0;     // next command
@@ -31,6 +36,9 @@ class HeadlessFrontend : public Frontend {
     Paste paste_;
     bool awaiting_ = false;
     std::chrono::steady_clock::time_point await_deadline_;
+    uint64_t transfers_seen_ = 0; // transfers that had ended when the last await transfer was met
+    bool transferring_ = false;
+    std::chrono::steady_clock::time_point progress_said_;
 
     // The text of an `await text`, looked for in what the program takes from the port: the
     // port tells it each byte while it is set as the port's observer.

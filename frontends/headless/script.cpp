@@ -131,8 +131,10 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             uint64_t bound = DEFAULT_AWAIT_SECONDS;
             if (what == "close")
                 cmd.await_close = true;
+            else if (what == "transfer")
+                cmd.await_transfer = true;
             else if (!parse_count(what, cmd.await_bytes))
-                return fail(error, number, "await needs a number of bytes or 'close'");
+                return fail(error, number, "await needs a number of bytes, 'close' or 'transfer'");
             if (!extra.empty() ||
                 (!seconds.empty() && (!parse_count(seconds, bound) || bound == 0 || bound > 3600)))
                 return fail(error, number, "await takes at most a bound of 1 to 3600 seconds");
@@ -153,6 +155,21 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             else
                 return fail(error, number, "unknown snapshot kind '" + kind + "'");
             if (cmd.file.empty()) return fail(error, number, "snapshot needs a file name");
+        } else if (word == "download" || word == "upload") {
+            // download PROTOCOL [NAME] | upload PROTOCOL FILE...
+            cmd.kind = ScriptCommand::Transfer;
+            cmd.upload = word == "upload";
+            std::istringstream words(rest);
+            words >> cmd.protocol;
+            for (std::string f; words >> f;) cmd.files.push_back(f);
+            if (cmd.protocol != "xmodem" && cmd.protocol != "xmodem-1k" &&
+                cmd.protocol != "ymodem" && cmd.protocol != "zmodem")
+                return fail(error, number,
+                            word + " needs a protocol: xmodem, xmodem-1k, ymodem or zmodem");
+            if (cmd.upload && cmd.files.empty())
+                return fail(error, number, "upload needs the files to send");
+            if (!cmd.upload && cmd.files.size() > 1)
+                return fail(error, number, "download takes at most a name (for XMODEM)");
         } else if (word == "hangup" || word == "reconnect") {
             // The front end's keys of the line: hang up, reconnect.
             if (!rest.empty()) return fail(error, number, word + " takes nothing after it");

@@ -1,6 +1,6 @@
 #pragma once
 // Headless scripts: one command a line (key, type, line, paste, idle, await, hangup, reconnect,
-// snapshot, exit); blank lines and lines starting with # are skipped.
+// download, upload, snapshot, exit); blank lines and lines starting with # are skipped.
 #include "frontends/common/pc_keys.h"
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 enum class SnapshotKind { Text, Vram, Png, Info };
 
 struct ScriptCommand {
-    enum Kind { Keys, Paste, Idle, Await, HangUp, Reconnect, Snapshot, Exit } kind = Keys;
+    enum Kind { Keys, Paste, Idle, Await, HangUp, Reconnect, Transfer, Snapshot, Exit } kind = Keys;
     int line = 0;            // line number in the script, from 1
     std::vector<PcKey> keys; // typed keys
     std::string text;        // the text of a paste
@@ -18,8 +18,13 @@ struct ScriptCommand {
     // waited for in real time for at most await_ms.
     uint64_t await_bytes = 0;
     bool await_close = false;
-    std::string await_text; // await text STRING: until the line has delivered this text
+    std::string await_text;      // await text STRING: until the line has delivered this text
+    bool await_transfer = false; // await transfer: until a transfer has run to its end
     uint64_t await_ms = 0;
+    // download PROTOCOL [NAME], upload PROTOCOL FILE...: a transfer, waited for to its end.
+    bool upload = false;
+    std::string protocol;
+    std::vector<std::string> files;
     SnapshotKind snapshot = SnapshotKind::Text;
     std::string file;
 };
