@@ -81,26 +81,12 @@ struct AtasciiScreen {
     uint8_t atascii_wrap_pending = 0;
 };
 
-// Format texts in which a backslash and 'e' stand for ESC.
-constexpr const char* FORMAT_CURSOR_NORMAL = "\\e[%c";
-constexpr const char* FORMAT_CURSOR_APP = "\\eO%c";
-constexpr const char* FORMAT_CURSOR_VT52 = "\\e%c";
-constexpr const char* FORMAT_KEYPAD_ANSI = "\\eO%c";
-constexpr const char* FORMAT_KEYPAD_VT52 = "\\e?%c";
-
 constexpr int VT_PARAMS = 6;
 
-// Parser states: ground, after ESC, and inside ESC #, ESC (, ESC ), ESC Y and ESC [.
-constexpr uint8_t VT_GROUND = 0;
-constexpr uint8_t VT_ESCAPE = 27;
-constexpr uint8_t VT_HASH = 35;
-constexpr uint8_t VT_G0 = 40;
-constexpr uint8_t VT_G1 = 41;
-constexpr uint8_t VT_VT52_Y = 89;
-constexpr uint8_t VT_CSI = 91;
-
+// The parser's states and the key formats that the fields hold are the VT100 screen's own
+// (vt100/state.h).
 struct Vt100State {
-    uint8_t parser_state = VT_GROUND;
+    uint8_t parser_state = 0; // ground
     int16_t param_index = 0;
     int16_t params[VT_PARAMS] = {};
     uint8_t wrap_pending = 0;

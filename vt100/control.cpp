@@ -7,6 +7,7 @@
 // The replies below re-enter the parser's entry point (feed_format feeds each byte into
 // vt_input) while the parser is still handling the sequence that asked for them.
 #include "vt100/input.h"
+#include "vt100/state.h"
 
 namespace {
 
