@@ -8,6 +8,7 @@
 #include <cstdio>
 
 struct Pc;
+struct Glyphex;
 
 constexpr int NAME_SIZE = 100; // name buffers: at most 99 characters and the NUL
 
@@ -81,26 +82,30 @@ struct AtasciiScreen {
     uint8_t atascii_wrap_pending = 0;
 };
 
-// Format texts in which a backslash and 'e' stand for ESC.
-constexpr const char* FORMAT_CURSOR_NORMAL = "\\e[%c";
-constexpr const char* FORMAT_CURSOR_APP = "\\eO%c";
-constexpr const char* FORMAT_CURSOR_VT52 = "\\e%c";
-constexpr const char* FORMAT_KEYPAD_ANSI = "\\eO%c";
-constexpr const char* FORMAT_KEYPAD_VT52 = "\\e?%c";
-
 constexpr int VT_PARAMS = 6;
 
-// Parser states: ground, after ESC, and inside ESC #, ESC (, ESC ), ESC Y and ESC [.
-constexpr uint8_t VT_GROUND = 0;
-constexpr uint8_t VT_ESCAPE = 27;
-constexpr uint8_t VT_HASH = 35;
-constexpr uint8_t VT_G0 = 40;
-constexpr uint8_t VT_G1 = 41;
-constexpr uint8_t VT_VT52_Y = 89;
-constexpr uint8_t VT_CSI = 91;
+// The VT100 screen's output port (vt100/port.h): where the bytes the terminal sends go, the
+// keys its encoder makes and its answers to DSR, DA and ESC Z.
+enum class VtPortTo : uint8_t {
+    Screen, // no host: the terminal's own parser takes them, as without a line
+    Line,   // the host on the line takes them, through the line's writer
+    Gone,   // the line has closed: keys show on the screen again; answers are lost with it
+};
+// Hands one byte to the line.
+using VtLineWriter = void (*)(Glyphex& g, uint8_t byte);
+struct VtPort {
+    VtPortTo to = VtPortTo::Screen;
+    VtLineWriter line = nullptr; // Line: the writer
+    bool echo = false;           // Line: a key's bytes go into the parser as well
+    // Above 0 while the terminal feeds bytes to its own parser (the echo, a dump, its typing
+    // with the line gone): what it answers them goes back into the parser.
+    uint8_t self = 0;
+};
 
+// The parser's states and the key formats that the fields hold are the VT100 screen's own
+// (vt100/state.h).
 struct Vt100State {
-    uint8_t parser_state = VT_GROUND;
+    uint8_t parser_state = 0; // ground
     int16_t param_index = 0;
     int16_t params[VT_PARAMS] = {};
     uint8_t wrap_pending = 0;
@@ -116,6 +121,7 @@ struct Vt100State {
     int16_t saved_row = 0;
     int16_t saved_col = 0;
     uint8_t saved_attribute = 0;
+    VtPort port;
 };
 
 // How a run begins: at the main menu as always, or (from the command line, for this run
@@ -136,14 +142,12 @@ struct StartRequest {
     int16_t graphics_cursor = -1;
 };
 
-// The host line, when one is open behind the PC's serial port: how its bytes are shown and
-// where the VT100 encoder's bytes go.
+// The host line, when one is open behind the PC's serial port: how typed keys and its bytes
+// are shown.
 struct LineSettings {
     int16_t echo = 0; // typed keys are shown as well as sent
     // How host bytes are shown on the Atari screen: None as they are, CR-LF or All.
     TranslationMode translation = TRANSLATION_NONE;
-    // 1 while the VT100 encoder and its replies send to the line instead of the parser.
-    int16_t vt_to_line = 0;
 };
 
 struct Glyphex {

@@ -5,6 +5,7 @@
 #include "fuzz_support.h"
 #include "vt100/encode.h"
 #include "vt100/reset.h"
+#include "vt100/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

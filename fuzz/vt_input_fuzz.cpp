@@ -8,6 +8,7 @@
 #include "pc/video_bios.h"
 #include "vt100/input.h"
 #include "vt100/reset.h"
+#include "vt100/state.h"
 
 namespace {
 void check(const Glyphex& g, const Pc& pc) {

@@ -49,7 +49,7 @@ void dump_step(Glyphex& g) {
     int byte = read_dump_byte(g);
     if (byte == DUMP_NONE) return;
     g.term.inverse = byte > 127 ? 1 : 0;
-    encode_key(g, KeyCode(byte & 0x7F));
+    encode_key_to_screen(g, KeyCode(byte & 0x7F));
     delay_ms(g, g.settings.dump_delay_ms);
     pc_pace_byte(g.pc);
 }
@@ -61,10 +61,7 @@ void key_step(Glyphex& g, KeyCode key) {
             command.run(g);
             return;
         }
-    if (serial_line_open(g.pc))
-        ascii_line_key(g, key);
-    else
-        encode_key(g, key);
+    ascii_key(g, key);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "pc/pc.h"
 #include "vt100/encode.h"
 #include "vt100/input.h"
+#include "vt100/port.h"
 
 namespace {
 constexpr uint8_t LINE_FEED = 10;
@@ -51,6 +52,26 @@ bool hold_typing(Glyphex& g, void (*show)(Glyphex&)) {
     }
     return serial_line_open(pc);
 }
+
+// The VT100 screen's port writes to the line through here.
+void send_to_line(Glyphex& g, uint8_t byte) {
+    serial_send(g.pc, byte);
+}
+
+// The VT100 screen's port follows the line: to it while it is open, gone when a line of this
+// run has closed (its last bytes may still be shown), the screen when there never was one.
+void ascii_port_follows_line(Glyphex& g) {
+    VtPortTo to = serial_line_open(g.pc) ? VtPortTo::Line
+                  : g.pc.serial.opened   ? VtPortTo::Gone
+                                         : VtPortTo::Screen;
+    if (to == g.vt.port.to) return;
+    if (to == VtPortTo::Line)
+        vt_port_to_line(g, send_to_line, g.line.echo == 1);
+    else if (to == VtPortTo::Gone)
+        vt_port_line_gone(g);
+    else
+        vt_port_to_screen(g);
+}
 } // namespace
 
 void line_enter_atascii(Glyphex& g) {
@@ -58,6 +79,8 @@ void line_enter_atascii(Glyphex& g) {
 }
 
 void line_enter_ascii(Glyphex& g) {
+    vt_port_to_screen(g);
+    ascii_port_follows_line(g);
     if (g.pc.serial.opened) serial_set_terminal(g.pc, LineTerminal{"VT100", 80, 24, false});
 }
 
@@ -94,16 +117,13 @@ void atascii_line_key(Glyphex& g, KeyCode key) {
 void ascii_line_step(Glyphex& g) {
     int byte = serial_receive(g.pc);
     if (byte < 0) return;
-    g.line.vt_to_line = 1; // DSR, DA and ESC Z answer the host
+    ascii_port_follows_line(g); // DSR, DA and ESC Z answer the host
     vt_input(g, uint8_t(byte));
-    g.line.vt_to_line = 0;
     pc_pace_byte(g.pc);
 }
 
-void ascii_line_key(Glyphex& g, KeyCode key) {
-    if (!hold_typing(g, ascii_line_step)) return encode_key(g, key); // local again
-    g.line.vt_to_line = 1;
+void ascii_key(Glyphex& g, KeyCode key) {
+    if (serial_line_open(g.pc)) hold_typing(g, ascii_line_step);
+    ascii_port_follows_line(g); // a line that has closed meanwhile: the key shows here
     encode_key(g, key);
-    g.line.vt_to_line = 0;
-    if (g.line.echo == 1) encode_key(g, key);
 }

@@ -4,9 +4,10 @@
 #include "vt100/control.h"
 #include "display/text_console.h"
 #include "vt100/encode.h"
-// The replies below re-enter the parser's entry point (feed_format feeds each byte into
-// vt_input) while the parser is still handling the sequence that asked for them.
+// The replies below go out through the port (feed_format); without a host they re-enter the
+// parser's entry point while the parser is still handling the sequence that asked for them.
 #include "vt100/input.h"
+#include "vt100/state.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ void vt_decsc(Glyphex& g);
 void vt_decrc(Glyphex& g);
 // ESC <: leave VT52 mode.
 void vt_enter_ansi(Glyphex& g);
-// The replies, fed back into vt_input.
+// The replies, sent through the port (back into vt_input without a host).
 void vt_dsr(Glyphex& g);
 void vt_da(Glyphex& g);
 void vt_identify(Glyphex& g);

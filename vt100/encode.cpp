@@ -1,8 +1,7 @@
-// Key encoding and the sequence formatter. Each byte goes into vt_input at once, before the
-// next one is made.
+// Key encoding and the sequence formatter. Each byte is handed on as soon as it is made: the
+// port sends it (and shows it with echo on), or the parser takes it.
 #include "vt100/encode.h"
-#include "pc/pc.h"
-#include "vt100/input.h"
+#include "vt100/state.h"
 #include <array>
 #include <cstddef>
 #include <iterator>
@@ -67,22 +66,71 @@ constexpr auto KEY_INDEX = [] {
     return index;
 }();
 
-void send(Glyphex& g, Send how, uint8_t ch) {
+// Where the bytes of one key or answer go: the port (a typed key or an answer), or the
+// terminal's own parser.
+struct Out {
+    Glyphex& g;
+    enum Way : uint8_t { KEY, ANSWER, SCREEN } way;
+    void operator()(int16_t value) const {
+        uint8_t byte = uint8_t(value & 0xFF);
+        if (way == SCREEN)
+            vt_feed_self(g, byte);
+        else
+            vt_send(g, byte, way == KEY ? VtSends::Key : VtSends::Answer);
+    }
+};
+
+void put_number(const Out& out, int16_t value) {
+    // The absolute value in 32 bits, so -32768 has its five digits too.
+    long magnitude = value < 0 ? -long(value) : long(value);
+    char digits[5];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0 && n < int(sizeof digits));
+    while (n > 0) out(digits[--n]);
+}
+
+void put_format(const Out& out, const char* format, std::initializer_list<int16_t> args) {
+    if (!format) return;
+    const int16_t* arg = args.begin();
+    for (const char* p = format; *p; ++p) {
+        if (*p == '\\') {
+            if (!*++p) break;
+            out(*p == 'e' ? ESC : uint8_t(*p));
+        } else if (*p == '%') {
+            if (!*++p) break;
+            bool takes = *p == 'c' || *p == 'd';
+            if (!takes) continue;
+            if (arg == args.end()) continue;
+            int16_t value = *arg++;
+            if (*p == 'c')
+                out(value);
+            else
+                put_number(out, value);
+        } else {
+            out(uint8_t(*p));
+        }
+    }
+}
+
+void send(const Glyphex& g, const Out& out, Send how, uint8_t ch) {
     switch (how) {
     case SEND_BYTE:
-        feed_byte(g, ch);
+        out(ch);
         break;
     case SEND_BACKSPACE:
-        feed_byte(g, g.settings.backspace_byte);
+        out(g.settings.backspace_byte);
         break;
     case SEND_DELETE:
-        feed_byte(g, g.settings.delete_byte);
+        out(g.settings.delete_byte);
         break;
     case SEND_CURSOR:
-        feed_format(g, g.vt.cursor_key_format, {ch});
+        put_format(out, g.vt.cursor_key_format, {ch});
         break;
     case SEND_KEYPAD:
-        feed_format(g, g.vt.keypad_format, {ch});
+        put_format(out, g.vt.keypad_format, {ch});
         break;
     }
 }
@@ -96,50 +144,24 @@ static_assert([] {
     return true;
 }());
 
-void encode_special_key(Glyphex& g, uint8_t k) {
+void encode_special_key(Glyphex& g, uint8_t k, bool to_screen) {
+    const Out out{g, to_screen ? Out::SCREEN : Out::KEY};
     int i = KEY_INDEX[k];
     if (i < 0) {
-        feed_byte(g, k);
+        out(k);
         return;
     }
     const KeyEntry& e = KEY_TABLE[i];
     if (g.vt.keypad_app == 1)
-        send(g, e.application, e.application_char);
+        send(g, out, e.application, e.application_char);
     else
-        send(g, e.numeric, e.numeric_char);
+        send(g, out, e.numeric, e.numeric_char);
 }
 
 void feed_number(Glyphex& g, int16_t value) {
-    // The absolute value in 32 bits, so -32768 has its five digits too.
-    long magnitude = value < 0 ? -long(value) : long(value);
-    char digits[5];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude > 0 && n < int(sizeof digits));
-    while (n > 0) feed_byte(g, digits[--n]);
+    put_number(Out{g, Out::ANSWER}, value);
 }
 
 void feed_format(Glyphex& g, const char* format, std::initializer_list<int16_t> args) {
-    if (!format) return;
-    const int16_t* arg = args.begin();
-    for (const char* p = format; *p; ++p) {
-        if (*p == '\\') {
-            if (!*++p) break;
-            feed_byte(g, *p == 'e' ? ESC : uint8_t(*p));
-        } else if (*p == '%') {
-            if (!*++p) break;
-            bool takes = *p == 'c' || *p == 'd';
-            if (!takes) continue;
-            if (arg == args.end()) continue;
-            int16_t value = *arg++;
-            if (*p == 'c')
-                feed_byte(g, value);
-            else
-                feed_number(g, value);
-        } else {
-            feed_byte(g, uint8_t(*p));
-        }
-    }
+    put_format(Out{g, Out::ANSWER}, format, args);
 }

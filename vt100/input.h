@@ -2,10 +2,11 @@
 // The one entry point of the VT100 screen: every byte that reaches the terminal goes through
 // vt_input, whether it comes from a typed key, a dump file or a reply.
 //
-// vt_input is re-entered on purpose: the status and identity replies (DSR, DA, ESC Z) are fed
-// back into it from inside the control function that the parser called for the asking
-// sequence (see vt100/control.cpp). The parser leaves its state as it is until that function
-// returns, so the reply's ESC ends the asking sequence and the rest shows as text.
+// vt_input is re-entered on purpose: without a host, the status and identity replies (DSR,
+// DA, ESC Z) are fed back into it from inside the control function that the parser called for
+// the asking sequence (see vt100/control.cpp and vt100/port.h). The parser leaves its state as
+// it is until that function returns, so the reply's ESC ends the asking sequence and the rest
+// shows as text.
 #include "core/glyphex.h"
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "vt100/control.h"
 #include "vt100/input.h"
 #include "vt100/reset.h"
+#include "vt100/state.h"
 #include <array>
 #include <cstddef>
 

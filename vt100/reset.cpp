@@ -1,5 +1,6 @@
 #include "vt100/reset.h"
 #include "display/text_console.h"
+#include "vt100/state.h"
 
 void vt_reset(Glyphex& g) {
     Vt100State& vt = g.vt;

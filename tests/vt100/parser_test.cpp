@@ -2,6 +2,7 @@
 // below the region, the replies as they show, and the capture of every byte.
 #include "core/capture.h"
 #include "pc/dos.h"
+#include "vt100/state.h"
 #include "vt100/vt_screen.h"
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "pc/video_bios.h"
 #include "support/test_pc.h"
 #include "vt100/reset.h"
+#include "vt100/state.h"
 #include <gtest/gtest.h>
 
 namespace {
