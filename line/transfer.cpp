@@ -213,9 +213,11 @@ class LrzszTransfer : public LineTransfer {
                 to.push(buffer, std::size_t(n));
             read_progress();
             bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !cancelled_;
-            finish(ok, ok           ? "transfer complete"
-                       : cancelled_ ? "cancelled"
-                                    : (last_error_.empty() ? "the transfer failed" : last_error_));
+            finish(ok, ok                    ? "transfer complete"
+                       : cancelled_          ? "cancelled"
+                       : host_ended_         ? "the line closed before the end of the transfer"
+                       : last_error_.empty() ? "the transfer failed"
+                                             : last_error_);
         }
     }
 

@@ -1,0 +1,201 @@
+// File transfers through the real program: a board of the test's own on 127.0.0.1 runs lrzsz's
+// sz or rz on its side of the connection (raw TCP), or inetutils' telnetd runs them (telnet,
+// BINARY, 0xFF doubled), and GLYPHEX's headless script downloads and uploads with its own.
+#include "e2e/atascii_e2e.h"
+#include "support/test_bbs.h"
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+// Every byte value, the protocols' control bytes and ATASCII's end of line among them, then
+// more to fill many blocks.
+std::string every_byte(std::size_t size) {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += char(i);
+    s += std::string("\x18\x18\x11\x13\xFF\xFF\x9B\x0D\x0A\x10\x7F\x81\x8D\x91\x93", 15);
+    uint32_t x = 4242;
+    while (s.size() < size) {
+        x = x * 1103515245 + 12345;
+        s += char(x >> 24);
+    }
+    return s;
+}
+
+// One caller: its socket becomes a shell command's standard input and output, in folder.
+// stop_after: the board hangs up once it has sent that many bytes (0: never), its program
+// killed.
+class ProgramBoard {
+  public:
+    ProgramBoard(const std::string& command, const std::string& folder,
+                 std::size_t stop_after = 0) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        listen(listener_, 1);
+        thread_ = std::thread([this, command, folder, stop_after] {
+            int fd = accept(listener_, nullptr, nullptr);
+            if (fd < 0) return;
+            // With a stop, the program talks to the board, which passes its bytes on.
+            int pair[2] = {-1, -1};
+            if (stop_after > 0) socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+            int program_end = stop_after > 0 ? pair[1] : fd;
+            pid_t pid = fork();
+            if (pid == 0) {
+                dup2(program_end, 0);
+                dup2(program_end, 1);
+                if (chdir(folder.c_str()) != 0) _exit(126);
+                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (stop_after > 0) {
+                close(pair[1]);
+                pass_until(fd, pair[0], stop_after);
+                close(pair[0]);
+                kill(pid, SIGKILL);
+            }
+            close(fd);
+            int status = -1;
+            waitpid(pid, &status, 0);
+            status_ = status;
+        });
+    }
+    ~ProgramBoard() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    std::string spec() const { return "raw://127.0.0.1:" + std::to_string(port_); }
+    // The program's exit status, once it has ended (-1 before).
+    int status() const { return status_; }
+
+  private:
+    // Bytes both ways between the caller and the program until limit bytes have gone to the
+    // caller (or either side ends).
+    static void pass_until(int caller, int program, std::size_t limit) {
+        std::size_t sent = 0;
+        char buffer[16384];
+        while (sent < limit) {
+            pollfd p[2] = {{caller, POLLIN, 0}, {program, POLLIN, 0}};
+            if (poll(p, 2, 10000) <= 0) return;
+            if (p[0].revents) {
+                ssize_t n = read(caller, buffer, sizeof buffer);
+                if (n <= 0 || write(program, buffer, std::size_t(n)) != n) return;
+            }
+            if (p[1].revents) {
+                ssize_t n = read(program, buffer, std::min(sizeof buffer, limit - sent));
+                if (n <= 0 || write(caller, buffer, std::size_t(n)) != n) return;
+                sent += std::size_t(n);
+            }
+        }
+    }
+    int listener_ = -1, port_ = 0;
+    std::atomic<int> status_{-1};
+    std::thread thread_;
+};
+
+std::string flag_of(const char* protocol) {
+    std::string p = protocol;
+    return p == "xmodem" ? "--xmodem" : p == "xmodem-1k" ? "--xmodem --1k" : "--" + p;
+}
+} // namespace
+
+TEST(LineTransfer, EveryProtocolBothWaysOverRawTcpIsByteExact) {
+    for (const char* protocol : {"xmodem", "xmodem-1k", "ymodem", "zmodem"}) {
+        const bool xmodem = std::string(protocol).rfind("xmodem", 0) == 0;
+        const std::string content = every_byte(xmodem ? 40000 : 1 << 20);
+        {
+            E2eRun r;
+            TempDir far;
+            write_file(far.file("art.bin"), content);
+            ProgramBoard board("exec /usr/bin/sz " + flag_of(protocol) + " art.bin 2>/dev/null",
+                               far.path);
+            r.result =
+                run_glyphex_script(r.dir,
+                                   std::string("download ") + protocol +
+                                       (xmodem ? " art.bin" : "") + "\nkey F10\nkey Alt-F10\n",
+                                   {"--ascii", "--line", board.spec()});
+            ASSERT_EQ(r.result.status, 0) << protocol << ": " << r.result.err;
+            std::string got = r.file("art.bin");
+            if (xmodem && got.size() > content.size()) got.resize(content.size()); // SUB padding
+            EXPECT_TRUE(got == content) << protocol << " download differs: " << r.result.err;
+            EXPECT_NE(r.result.err.find("transfer complete; saved "), std::string::npos)
+                << r.result.err;
+        }
+        {
+            E2eRun r;
+            TempDir far;
+            write_file(r.dir.file("up.bin"), content);
+            ProgramBoard board("exec /usr/bin/rz " + flag_of(protocol).substr(0, 8) +
+                                   (xmodem ? " up.bin" : "") + " 2>/dev/null",
+                               far.path);
+            r.result = run_glyphex_script(
+                r.dir, std::string("upload ") + protocol + " up.bin\nkey F10\nkey Alt-F10\n",
+                {"--ascii", "--line", board.spec()});
+            ASSERT_EQ(r.result.status, 0) << protocol << ": " << r.result.err;
+            std::string got = read_file(far.file("up.bin"));
+            if (xmodem && got.size() > content.size()) got.resize(content.size());
+            EXPECT_TRUE(got == content) << protocol << " upload differs: " << r.result.err;
+        }
+    }
+}
+
+TEST(LineTransfer, AZmodemSendStartsByItselfAndTheScreenStaysAsItWas) {
+    const std::string content = every_byte(300000);
+    E2eRun r;
+    TempDir far, downloads;
+    write_file(far.file("art.bin"), content);
+    write_file(downloads.file("art.bin"), "mine"); // never replaced
+    // The board shows a line of text, then starts sending.
+    ProgramBoard board(
+        "printf 'FILES FOR YOU\\r\\n'; exec /usr/bin/sz --zmodem art.bin 2>/dev/null", far.path);
+    r.result =
+        run_glyphex_script(r.dir, "await transfer 60\nsnapshot text s.txt\nkey F10\nkey Alt-F10\n",
+                           {"--ascii", "--downloads", downloads.path, "--line", board.spec()});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_EQ(read_file(downloads.file("art.bin")), "mine");
+    EXPECT_TRUE(read_file(downloads.file("art.bin.1")) == content) << r.result.err;
+    // The text before the start shows, and the "rz" that a sender puts before its start
+    // frame (to start a receiver on a shell's command line); nothing of the protocol does.
+    std::vector<std::string> rows = text_rows(r.file("s.txt"));
+    EXPECT_EQ(rows[0], "FILES FOR YOU");
+    EXPECT_EQ(rows[1], "rz");
+    for (std::size_t i = 2; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i], "") << i;
+    EXPECT_NE(r.result.err.find("receiving by ZMODEM into " + downloads.path), std::string::npos)
+        << r.result.err;
+}
+
+TEST(LineTransfer, ABoardThatStopsInTheMiddleLeavesAPartAndAClearEnd) {
+    const std::string content = every_byte(4 << 20);
+    E2eRun r;
+    TempDir far;
+    write_file(far.file("art.bin"), content);
+    // The board sends a quarter of the file's bytes, then hangs up.
+    ProgramBoard board("exec /usr/bin/sz --zmodem art.bin 2>/dev/null", far.path, 1000000);
+    r.result = run_glyphex_script(r.dir, "download zmodem\nkey F10\nkey Alt-F10\n",
+                                  {"--ascii", "--line", board.spec()});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_NE(r.result.err.find("transfer failed: the line closed before the end of the "
+                                "transfer; saved ./art.bin.part"),
+              std::string::npos)
+        << r.result.err;
+    std::string part = r.file("art.bin.part");
+    EXPECT_GT(part.size(), 0u);
+    EXPECT_LT(part.size(), content.size());
+    EXPECT_TRUE(content.compare(0, part.size(), part) == 0);
+    EXPECT_FALSE(std::ifstream(r.dir.file("art.bin")).good());
+}
