@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -198,4 +199,57 @@ TEST(LineTransfer, ABoardThatStopsInTheMiddleLeavesAPartAndAClearEnd) {
     EXPECT_LT(part.size(), content.size());
     EXPECT_TRUE(content.compare(0, part.size(), part) == 0);
     EXPECT_FALSE(std::ifstream(r.dir.file("art.bin")).good());
+}
+
+// Over telnet to inetutils' telnetd, which runs sz on a pseudo-terminal as a board's login
+// would: BINARY both ways, 0xFF doubled on the wire.
+TEST(LineTransfer, ZmodemOverARealTelnetServerIsByteExact) {
+    const char* inetd = "/usr/sbin/inetutils-inetd";
+    const char* telnetd = "/usr/sbin/telnetd";
+    for (const char* program : {inetd, telnetd})
+        ASSERT_EQ(access(program, X_OK), 0) << program << " is not installed (make deps)";
+    const std::string content = every_byte(1 << 20);
+    E2eRun r;
+    TempDir far;
+    write_file(far.file("art.bin"), content);
+    write_file(far.file("board.sh"),
+               "#!/bin/sh\ncd " + far.path + "\nexec /usr/bin/sz --zmodem art.bin 2>/dev/null\n");
+    chmod(far.file("board.sh").c_str(), 0755);
+    int port = closed_port();
+    const passwd* me = getpwuid(getuid());
+    write_file(far.file("inetd.conf"), "127.0.0.1:" + std::to_string(port) + " stream tcp nowait " +
+                                           me->pw_name + " " + telnetd + " telnetd -h -E " +
+                                           far.file("board.sh") + "\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string conf = far.file("inetd.conf"), pidfile = far.file("inetd.pid");
+        execl(inetd, inetd, "-d", "-p", pidfile.c_str(), conf.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{pid};
+    // inetd listens when the port takes a call.
+    auto listening = [port] {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        return ok;
+    };
+    auto start = Clock::now();
+    while (!listening() && seconds_since(start) < 20) pause_ms(10);
+    ASSERT_TRUE(listening()) << "inetd did not listen on port " << port;
+    r.result =
+        run_glyphex_script(r.dir, "await transfer 60\nkey F10\nkey Alt-F10\n",
+                           {"--ascii", "--line", "telnet://127.0.0.1:" + std::to_string(port)});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_TRUE(r.file("art.bin") == content) << r.result.err;
 }
