@@ -10,10 +10,15 @@
 #include "frontends/tty_session.h"
 #include "paired.h"
 #include "support/test_bbs.h"
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -299,4 +304,180 @@ INSTANTIATE_TEST_SUITE_P(Loops, LineThroughput,
                          [](const ::testing::TestParamInfo<LoopCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A ZMODEM download of 16 MiB over a loopback telnet line (a board of the bench's own that
+// speaks telnet in BINARY, doubling 0xFF, with sz behind it on a socket pair) against lrzsz's
+// own sz and rz through a socket pair on the same machine: at least half its speed, and the
+// memory of the program flat.
+class TelnetSzBoard {
+  public:
+    explicit TelnetSzBoard(const std::string& file) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        listen(listener_, 4);
+        thread_ = std::thread([this, file] {
+            for (;;) {
+                int fd = accept(listener_, nullptr, nullptr);
+                if (fd < 0) return;
+                serve(fd, file);
+                close(fd);
+            }
+        });
+    }
+    ~TelnetSzBoard() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    int port = 0;
+
+  private:
+    static void serve(int fd, const std::string& file) {
+        int sv[2];
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(sv[1], 0);
+            dup2(sv[1], 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execl("/usr/bin/sz", "sz", "--zmodem", file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(sv[1]);
+        const unsigned char hello[] = {255, 251, 0, 255, 253, 0, 255, 251, 3, 255, 251, 1};
+        (void)!write(fd, hello, sizeof hello);
+        std::vector<unsigned char> in(65536), out(2 * 65536);
+        int iac = 0; // bytes of a command still to skip (3 for an option, -1 inside SB)
+        for (;;) {
+            pollfd p[2] = {{fd, POLLIN, 0}, {sv[0], POLLIN, 0}};
+            if (poll(p, 2, 10000) <= 0) break;
+            if (p[0].revents) {
+                ssize_t n = read(fd, in.data(), in.size());
+                if (n <= 0) break;
+                std::size_t k = 0;
+                for (ssize_t i = 0; i < n; ++i) {
+                    unsigned char b = in[std::size_t(i)];
+                    if (iac == -1) { // inside a subnegotiation until IAC SE
+                        if (b == 255) iac = -2;
+                    } else if (iac == -2) {
+                        iac = b == 240 ? 0 : -1;
+                    } else if (iac > 0) {
+                        iac = (iac == 2 && b == 250)   ? -1
+                              : (iac == 2 && b == 255) ? (out[k++] = 255, 0)
+                              : (iac == 2 && b >= 251) ? 1
+                                                       : 0;
+                    } else if (b == 255) {
+                        iac = 2;
+                    } else {
+                        out[k++] = b;
+                    }
+                }
+                if (k > 0 && write(sv[0], out.data(), k) != ssize_t(k)) break;
+            }
+            if (p[1].revents) {
+                ssize_t n = read(sv[0], in.data(), in.size());
+                if (n <= 0) break;
+                std::size_t k = 0;
+                for (ssize_t i = 0; i < n; ++i) {
+                    out[k++] = in[std::size_t(i)];
+                    if (in[std::size_t(i)] == 255) out[k++] = 255;
+                }
+                for (std::size_t done = 0; done < k;) {
+                    ssize_t w = write(fd, out.data() + done, k - done);
+                    if (w <= 0) break;
+                    done += std::size_t(w);
+                }
+            }
+        }
+        close(sv[0]);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    int listener_ = -1;
+    std::thread thread_;
+};
+
+// sz and rz of lrzsz talking through a socket pair, in folders of their own: seconds taken.
+double sz_to_rz(const std::string& file, const TempDir& into) {
+    int sv[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    auto start = Clock::now();
+    auto spawn = [](int fd, const std::string& cwd, std::vector<std::string> args) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(fd, 0);
+            dup2(fd, 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    };
+    pid_t sz = spawn(sv[0], "/", {"/usr/bin/sz", "--zmodem", file});
+    pid_t rz = spawn(sv[1], into.path, {"/usr/bin/rz", "--zmodem", "-y"});
+    close(sv[0]);
+    close(sv[1]);
+    waitpid(sz, nullptr, 0);
+    waitpid(rz, nullptr, 0);
+    return seconds_since(start);
+}
+
+TEST(LineTransfer, ZmodemOverTelnetAtHalfTheSpeedOfSzToRzWithFlatMemory) {
+    TempDir source;
+    std::string content(16u << 20, '\0');
+    uint32_t x = 99;
+    for (char& c : content) {
+        x = x * 1103515245 + 12345;
+        c = char(x >> 24);
+    }
+    write_file(source.file("big.bin"), content);
+    TelnetSzBoard board(source.file("big.bin"));
+    long peak_kib = 0;
+    const paired::Result r = paired::compare(
+        {"ZMODEM download of 16 MiB over telnet, glyphex against sz to rz through a socket pair",
+         paired::Bound::at_most(2),
+         {3, 7}},
+        paired::Ratio::Cost,
+        {"glyphex",
+         [&] {
+             TempDir dir;
+             long peak = 0;
+             std::string err;
+             auto t = Clock::now();
+             EXPECT_EQ(run_measured(dir, "await transfer 600\nkey F10\nkey Alt-F10\n",
+                                    {"--ascii", "--line",
+                                     "telnet://127.0.0.1:" + std::to_string(board.port)},
+                                    peak, err),
+                       0)
+                 << err;
+             double seconds = seconds_since(t);
+             EXPECT_TRUE(read_file(dir.file("big.bin")) == content) << "the download differs";
+             peak_kib = std::max(peak_kib, peak);
+             return seconds;
+         }},
+        {"sz to rz", [&] {
+             TempDir into;
+             return sz_to_rz(source.file("big.bin"), into);
+         }});
+    EXPECT_TRUE(r.held) << r.line;
+    const paired::Result peak =
+        paired::judge({"ZMODEM download, the largest peak memory of the runs",
+                       paired::Bound::at_most(24),
+                       {},
+                       "MiB"},
+                      {double(peak_kib) / 1024});
+    EXPECT_TRUE(peak.held) << peak.line;
+}
 } // namespace
