@@ -147,3 +147,30 @@ TEST(LineSsh, ANewHostKeyIsTakenOnlyWhenToldAndThenKept) {
     EXPECT_EQ(bad.result.status, 2);
     EXPECT_NE(bad.result.err.find("go with an ssh:// line"), std::string::npos);
 }
+
+TEST(LineSsh, TheBoardsAtasciiScreenShowsAsItsDumpAndASwitchOfLoopResizesThePty) {
+    // A screen of Atari bytes: a clear, text, inverse video, graphics, 0xFF, line ends 0x9B.
+    const std::string screen = "\x7D"
+                               "SSH BOARD\x9B"
+                               "\xD4\xC5\xD3\xD4 inverse\x9B"
+                               "AB\x11\x12\x05\xFF C\x9B";
+    TestSshd sshd(screen);
+    ASSERT_TRUE(sshd.started()) << sshd.failure();
+    SshHome home(sshd, sshd.known_hosts_line());
+    E2eRun r;
+    // The Atari screen first (40x24); then the VT100 loop (main menu a, F10), where the board
+    // is asked for the size again.
+    r.result = run_glyphex_script(r.dir,
+                                  "await text C\x9B\nidle 50\nsnapshot vram line.vram\nkey F10\n" +
+                                      std::string(ENTER_ATASCII) +
+                                      "line size\nawait text SIZE 24 80\nsnapshot text s.txt\n"
+                                      "key F10\nkey Alt-F10\n",
+                                  {"--line", sshd.spec()});
+    ASSERT_EQ(r.result.status, 0) << r.result.err << sshd.log();
+    E2eRun d;
+    write_file(d.dir.file("screen.bin"), screen);
+    d.run("key d\nline screen.bin\nline 0\n" + std::string(ENTER_ATASCII) +
+          "key Alt-F5\nidle 200\nsnapshot vram dump.vram\nkey F10\nkey Alt-F10\n");
+    EXPECT_EQ(atascii_rows(r.file("line.vram")), atascii_rows(d.file("dump.vram")));
+    EXPECT_NE(r.file("s.txt").find("SIZE 24 80"), std::string::npos) << r.file("s.txt");
+}

@@ -48,7 +48,7 @@ std::string public_key(const std::string& file) {
 }
 } // namespace
 
-TestSshd::TestSshd() {
+TestSshd::TestSshd(const std::string& screen) {
     if (access(SSHD, X_OK) != 0) {
         failure_ = std::string(SSHD) + " is missing (tools/deps.sh installs openssh-server)";
         return;
@@ -59,8 +59,12 @@ TestSshd::TestSshd() {
         return;
     }
     write_file(dir_.file("authorized_keys"), read_file(dir_.file("client_key.pub")));
-    write_file(dir_.file("board.sh"), "printf 'WELCOME %s %s\\r\\n' \"$TERM\" \"$(stty size)\"\n"
-                                      "exec cat\n");
+    write_file(dir_.file("screen.bin"), screen);
+    write_file(dir_.file("board.sh"),
+               "printf 'WELCOME %s %s\\r\\n' \"$TERM\" \"$(stty size)\"\ncat " +
+                   dir_.file("screen.bin") +
+                   "\nwhile IFS= read -r l; do case \"$l\" in *size*) printf 'SIZE %s\\r\\n' "
+                   "\"$(stty size)\";; *) printf '%s\\r\\n' \"$l\";; esac; done\n");
     // sshd run by root wants its privilege separation folder, which a container may lack.
     if (geteuid() == 0) mkdir("/run/sshd", 0755);
     for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {

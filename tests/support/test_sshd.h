@@ -2,14 +2,15 @@
 // A private OpenSSH server (Debian's sshd) for the SSH line's tests: its own configuration,
 // host key, authorised client key and port on 127.0.0.1, started by the test and stopped with
 // it. The login runs a small board: it prints "WELCOME", the terminal type and the pty's size,
-// then echoes what it gets.
+// then the screen it was given, then answers each line: "size" with "SIZE ROWS COLUMNS",
+// anything else with the line itself.
 #include "support/host.h"
 #include <string>
 #include <sys/types.h>
 
 class TestSshd {
   public:
-    TestSshd();
+    explicit TestSshd(const std::string& screen = "");
     ~TestSshd();
     TestSshd(const TestSshd&) = delete;
     TestSshd& operator=(const TestSshd&) = delete;
