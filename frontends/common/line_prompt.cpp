@@ -79,8 +79,18 @@ void LinePrompt::enter(Pc& pc) {
     send(pc, false);
 }
 void LinePrompt::escape(Pc& pc) {
-    secret_size_ = 0;
-    send(pc, false);
+    if (kind_ != LineQuestion::Secret) {
+        send(pc, false);
+        return;
+    }
+    // Esc ends the login rather than send an empty answer, which the host would take as a try
+    // of its own: the line is hung up, and reconnecting starts it again.
+    wipe();
+    kind_ = LineQuestion::None;
+    question_.clear();
+    answered_ = true;
+    pc_notice(pc, "line: the login was cancelled");
+    serial_hang_up(pc);
 }
 
 void LinePrompt::backspace() {
@@ -129,7 +139,7 @@ std::vector<std::string> LinePrompt::lines(std::size_t width) const {
         out.push_back("  n  no (Enter and Esc too)");
     } else {
         out.push_back("  " + std::string(MARKER));
-        out.push_back("  Enter  send    Backspace  erase    Esc  cancel");
+        out.push_back("  Enter  send    Backspace  erase    Esc  cancel the login");
     }
     return out;
 }

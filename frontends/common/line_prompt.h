@@ -24,7 +24,7 @@ class LinePrompt {
 
     // The keys while the prompt is up. A YesNo question takes y (yes) and n (no); Enter and Esc
     // are no. A secret takes text, Backspace erases its last character, Enter sends it, Esc
-    // cancels (an empty answer goes).
+    // cancels the login (the line is hung up).
     void enter(Pc& pc);
     void escape(Pc& pc);
     void backspace();

@@ -35,6 +35,10 @@ void type(const Tmux& t, const std::string& text) {
     t.tmux({"send-keys", "-l", text});
 }
 
+bool has(const std::u32string& row, const std::string& text) {
+    return row.find(from_utf8(text)) != std::u32string::npos;
+}
+
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -63,13 +67,15 @@ struct Home {
 
 TEST(TtyLinePrompt, APasswordIsAskedOverThePictureAndNeverShownOrKept) {
     const std::string password = "Pw-9qZ7x";
+    enum End { LogsIn, Fails, Cancelled };
     struct Case {
-        std::vector<std::string> typed;
-        bool logs_in;
+        std::vector<std::string> typed; // then Esc when the case is cancelled
+        End end;
     };
     const Case cases[] = {
-        {{"wrong-1", password}, true},
-        {{"wrong-1", "wrong-2", "wrong-3"}, false},
+        {{"wrong-1", password}, LogsIn},
+        {{"wrong-1", "wrong-2", "wrong-3"}, Fails},
+        {{"wrong-1"}, Cancelled},
     };
     for (const Case& c : cases) {
         TestSshServer server(password);
@@ -96,7 +102,23 @@ TEST(TtyLinePrompt, APasswordIsAskedOverThePictureAndNeverShownOrKept) {
             EXPECT_EQ(pane_text(t).find(answer), std::string::npos) << pane_text(t);
             EXPECT_EQ(pane_text(t).find("****"), std::string::npos) << pane_text(t);
         }
-        if (c.logs_in) {
+        if (c.end == Cancelled) {
+            // Esc ends the login: no empty password is tried, the line is hung up.
+            ASSERT_TRUE(t.wait_for([&] {
+                return count(read_file(dir.file("err.txt")), asked) == std::size_t(n + 1) &&
+                       box_text(t).find(asked) != std::string::npos;
+            })) << pane_text(t);
+            type(t, "abc");
+            t.keys({"Escape"});
+            EXPECT_TRUE(t.wait_for([&] {
+                return read_file(dir.file("err.txt")).find("line: the login was cancelled") !=
+                           std::string::npos &&
+                       box_text(t).empty() && has(t.row(25), "hung up");
+            })) << pane_text(t)
+                << read_file(dir.file("err.txt"));
+            EXPECT_EQ(server.tries(), n);
+            EXPECT_EQ(server.logins(), 0);
+        } else if (c.end == LogsIn) {
             ASSERT_TRUE(t.wait_text(U"WELCOME VT100 24 80"))
                 << pane_text(t) << read_file(dir.file("err.txt")) << server.logins();
             EXPECT_EQ(box_text(t), "");
