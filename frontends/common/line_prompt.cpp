@@ -123,6 +123,8 @@ void LinePrompt::paste(Pc& pc, const std::string& utf8) {
     std::string first = utf8.substr(0, end);
     text(pc, first);
     explicit_bzero(first.data(), first.size());
+    // A line end sends the answer, as Enter would; what follows it is dropped.
+    if (end != std::string::npos) send(pc, false);
 }
 
 void LinePrompt::wipe() {

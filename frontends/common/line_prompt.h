@@ -30,8 +30,9 @@ class LinePrompt {
     void backspace();
     // Text typed (UTF-8): a YesNo question looks at its first character only.
     void text(Pc& pc, const std::string& utf8);
-    // Pasted text: its first line goes into a secret (as a password manager pastes), not sent
-    // until Enter; a YesNo question takes no paste.
+    // Pasted text: its first line goes into a secret (as a password manager pastes), and a line
+    // end after it sends it as Enter would (the rest is dropped); a YesNo question takes no
+    // paste.
     void paste(Pc& pc, const std::string& utf8);
 
     // What to show: the question wrapped to lines of at most width characters (ASCII only;

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <sys/stat.h>
@@ -166,7 +167,7 @@ class TtyFrontend : public Frontend {
     }
     void draw_keys(const Pc& pc, TtyPicture& out) const;
     // A key while the line's question is up: it goes to the question, not to the PC.
-    void to_prompt(Pc& pc, const InputKey& k);
+    void to_prompt(Pc& pc, InputKey& k);
     // Show the picture if it changed. A busy program skips the picture while the terminal has
     // not yet taken the previous one (a slow link, a loaded machine) rather than wait for it.
     void refresh(Pc& pc, int64_t now, bool busy = false);
@@ -320,9 +321,10 @@ void TtyFrontend::to_keyboard(Pc& pc) {
     show_keys_state(pc);
 }
 
-void TtyFrontend::to_prompt(Pc& pc, const InputKey& k) {
+void TtyFrontend::to_prompt(Pc& pc, InputKey& k) {
     if (k.pasted) {
         prompt_.paste(pc, k.text);
+        explicit_bzero(k.text.data(), k.text.size());
     } else if (k.key.ch == '\r') {
         prompt_.enter(pc);
     } else if (k.key.ch == 0x1B) {

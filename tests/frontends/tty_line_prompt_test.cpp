@@ -71,11 +71,13 @@ TEST(TtyLinePrompt, APasswordIsAskedOverThePictureAndNeverShownOrKept) {
     struct Case {
         std::vector<std::string> typed; // then Esc when the case is cancelled
         End end;
+        bool pasted = false; // the answers pasted with a second line, not typed
     };
     const Case cases[] = {
         {{"wrong-1", password}, LogsIn},
         {{"wrong-1", "wrong-2", "wrong-3"}, Fails},
         {{"wrong-1"}, Cancelled},
+        {{password}, LogsIn, true},
     };
     for (const Case& c : cases) {
         TestSshServer server(password);
@@ -94,8 +96,15 @@ TEST(TtyLinePrompt, APasswordIsAskedOverThePictureAndNeverShownOrKept) {
             })) << pane_text(t)
                 << read_file(dir.file("err.txt"));
             EXPECT_NE(box_text(t).find("[typing is not shown]"), std::string::npos);
-            type(t, answer);
-            t.keys({"Enter"});
+            if (c.pasted) {
+                // A bracketed paste: its first line is the answer, its line end sends it, the
+                // rest goes nowhere.
+                t.tmux({"set-buffer", "--", answer + "\nnot-this"});
+                t.tmux({"paste-buffer", "-p", "-d"});
+            } else {
+                type(t, answer);
+                t.keys({"Enter"});
+            }
             ++n;
             EXPECT_TRUE(t.wait_for([&] { return server.tries() == n; })) << server.tries();
             // The keys went to the question: nowhere on the screen, not even as their number.
@@ -124,6 +133,7 @@ TEST(TtyLinePrompt, APasswordIsAskedOverThePictureAndNeverShownOrKept) {
             EXPECT_EQ(box_text(t), "");
             type(t, "ping");
             EXPECT_TRUE(t.wait_text(U"ping")) << pane_text(t);
+            EXPECT_EQ(pane_text(t).find("not-this"), std::string::npos) << pane_text(t);
             EXPECT_EQ(server.logins(), 1);
         } else {
             EXPECT_TRUE(t.wait_for([&] {
