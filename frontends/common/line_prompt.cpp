@@ -5,10 +5,12 @@
 namespace {
 const char* const MARKER = "[typing is not shown]";
 
-// Printable ASCII only: the prompt is drawn with the PC font and written to any terminal.
+// Printable ASCII only: the prompt is drawn with the PC font and written to any terminal. A
+// host's prompt may run over lines: they are words of one text here.
 std::string printable(const std::string& text) {
     std::string out;
-    for (char c : text) out += c >= ' ' && c < 127 ? c : '?';
+    for (char c : text)
+        out += c == '\n' || c == '\r' || c == '\t' ? ' ' : c >= ' ' && c < 127 ? c : '?';
     return out;
 }
 
@@ -137,11 +139,13 @@ std::vector<std::string> LinePrompt::lines(std::size_t width) const {
     std::vector<std::string> out = wrap(question_, width);
     out.emplace_back();
     if (kind_ == LineQuestion::YesNo) {
-        out.push_back("  y  yes");
-        out.push_back("  n  no (Enter and Esc too)");
+        out.push_back("  y      yes");
+        out.push_back("  n      no (also Enter and Esc)");
     } else {
         out.push_back("  " + std::string(MARKER));
-        out.push_back("  Enter  send    Backspace  erase    Esc  cancel the login");
+        out.push_back("  Enter      send");
+        out.push_back("  Backspace  erase");
+        out.push_back("  Esc        cancel the login");
     }
     return out;
 }

@@ -36,8 +36,8 @@ class LinePrompt {
     void paste(Pc& pc, const std::string& utf8);
 
     // What to show: the question wrapped to lines of at most width characters (ASCII only;
-    // a word longer than a line is broken, never cut), a blank line, then the keys. Lines
-    // that start with a blank are the keys' lines.
+    // a word longer than a line is broken, never cut), a blank line, then the keys, one a line
+    // (at most 32 characters). Lines that start with a blank are the keys' lines.
     std::vector<std::string> lines(std::size_t width) const;
 
     // The longest secret taken, in bytes; more is refused.
