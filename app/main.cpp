@@ -315,6 +315,8 @@ int glyphex_main(int argc, char** argv) {
         start = make_call_request(ascii);
     std::unique_ptr<LineBackend> line;
     if (!line_spec.empty()) {
+        // The window and the terminal ask the line's questions; a script cannot answer them.
+        line_options.can_ask = frontend != "headless";
         line = open_line(line_spec, line_options, why);
         if (!line) {
             std::fprintf(stderr, "glyphex: --line %s: %s\n", line_spec.c_str(), why.c_str());

@@ -243,6 +243,9 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
         draw_help(picture_, own_keys_lines(window_own_keys(pc), "window", HELP_COLUMNS - 4),
                   help_picture_);
         shown = &help_picture_;
+    } else if (prompt_.active()) {
+        draw_help(picture_, prompt_.lines(HELP_COLUMNS - 8), help_picture_);
+        shown = &help_picture_;
     }
     screen_.show(*shown, flash ? FLASH_RGB : border_rgb(pc.video, colors_));
     help_changed_ = false;
@@ -260,6 +263,10 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
 void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(pc, event);
+    if (prompt_.follow(pc)) {
+        help_changed_ = true;
+        next_frame_ = next_busy_frame_ = 0;
+    }
     paste_.feed(pc);
     double t = now();
     if (title_until_ > 0 && t >= title_until_) {
@@ -403,6 +410,10 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
     case SDL_TEXTINPUT:
         // The table of keys takes the text of the key that closes it too.
         if (help_open_ || drop_text_) break;
+        if (prompt_.active()) {
+            prompt_.text(pc, e.text.text);
+            break;
+        }
         if (child_) {
             child_->write(e.text.text);
             break;
@@ -435,6 +446,28 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
         return;
     }
     drop_text_ = false;
+    if (prompt_.active()) {
+        // The line's question takes the keys; its text comes as text input. The window's own
+        // keys still work (a paste goes to the question).
+        switch (k.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            drop_text();
+            if (!e.repeat) prompt_.enter(pc);
+            return;
+        case SDLK_ESCAPE:
+            drop_text();
+            if (!e.repeat) prompt_.escape(pc);
+            return;
+        case SDLK_BACKSPACE:
+            drop_text();
+            prompt_.backspace();
+            return;
+        default:
+            break;
+        }
+        if (translate_key(k, nullptr).command == WindowCommand::None) return;
+    }
     int digit = keypad_digit(k.sym);
     if (digit >= 0 && (k.mod & KMOD_ALT) && !(k.mod & KMOD_CTRL)) {
         alt_number_ = (std::max(alt_number_, 0) * 10 + digit) % 1000;
@@ -492,6 +525,14 @@ void SdlFrontend::paste(Pc& pc) {
     char* text = SDL_GetClipboardText();
     if (!text) return;
     std::string s = text;
+    if (prompt_.active()) {
+        // A password manager pastes the password: its first line goes to the question.
+        explicit_bzero(text, s.size());
+        SDL_free(text);
+        prompt_.paste(pc, s);
+        explicit_bzero(s.data(), s.size());
+        return;
+    }
     SDL_free(text);
     if (child_) {
         std::replace(s.begin(), s.end(), '\n', '\r');

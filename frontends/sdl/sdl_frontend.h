@@ -2,6 +2,7 @@
 // The window front end: the PC's monitor (the picture with its border, blinking as the CGA
 // blinks), keyboard (host keys as PC keys, the clipboard typed on Shift-Ins) and speaker, and
 // a pseudo-terminal for the child programs.
+#include "frontends/common/line_prompt.h"
 #include "frontends/common/paste.h"
 #include "frontends/common/pc_keys.h"
 #include "frontends/frontends.h"
@@ -81,9 +82,10 @@ class SdlFrontend : public Frontend {
     double flash_until_ = 0;
 
     Paste paste_;
+    LinePrompt prompt_; // the line's question, shown over the picture while it waits
     bool help_open_ = false;
-    bool help_changed_ = false;
-    Picture help_picture_; // the picture with the table over it
+    bool help_changed_ = false; // the table of keys or the line's question came or went
+    Picture help_picture_;      // the picture with the table (or the question) over it
     // The key that closed the table: its text and its repeats are dropped until it is let go.
     SDL_Scancode closing_scan_ = SDL_SCANCODE_UNKNOWN;
     bool drop_text_ = false;

@@ -1,4 +1,5 @@
 // The terminal front end: shows the CGA in the terminal GLYPHEX runs in and takes its keys.
+#include "frontends/common/line_prompt.h"
 #include "frontends/common/own_keys.h"
 #include "frontends/common/paste.h"
 #include "frontends/common/status_strip.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <sys/stat.h>
@@ -164,6 +166,8 @@ class TtyFrontend : public Frontend {
         painted_ = false;
     }
     void draw_keys(const Pc& pc, TtyPicture& out) const;
+    // A key while the line's question is up: it goes to the question, not to the PC.
+    void to_prompt(Pc& pc, InputKey& k);
     // Show the picture if it changed. A busy program skips the picture while the terminal has
     // not yet taken the previous one (a slow link, a loaded machine) rather than wait for it.
     void refresh(Pc& pc, int64_t now, bool busy = false);
@@ -228,7 +232,7 @@ class TtyFrontend : public Frontend {
                std::to_string(TTY_ROWS + 1) + ";1H\x1b[0m" + strip_ +
                "\x1b[K\x1b"
                "8";
-        if (picture_.cursor_visible && !keys_shown_) out += "\x1b[?25h";
+        if (picture_.cursor_visible && !keys_shown_ && !prompt_.active()) out += "\x1b[?25h";
         strip_shown_ = strip_;
     }
     // The painter draws everything afresh at its next paint, the strip's row blank.
@@ -243,6 +247,7 @@ class TtyFrontend : public Frontend {
 
     KeyInput keys_;
     Paste paste_;
+    LinePrompt prompt_; // the line's question, shown over the picture while it waits
     ScreenPainter painter_;
     CellReader reader_;
     TtyPicture picture_;
@@ -269,12 +274,13 @@ class TtyFrontend : public Frontend {
 };
 
 void TtyFrontend::to_keyboard(Pc& pc) {
+    if (prompt_.follow(pc)) painted_ = false;
     paste_.feed(pc);
     // Typed keys wait here while the BIOS buffer is full; pasted keys go to the paste, which
     // types them as the buffer takes them.
     while (!keys_.keys.empty()) {
         InputKey k = keys_.keys.front();
-        if (!k.pasted && pc.keyboard.count >= KEYBOARD_BUFFER_KEYS) break;
+        if (!k.pasted && !prompt_.active() && pc.keyboard.count >= KEYBOARD_BUFFER_KEYS) break;
         if (on_main_screen_) {
             on_main_screen_ = false;
             host_terminal_write("\r\x1b[K"); // the hint goes; the command's output stays
@@ -295,6 +301,11 @@ void TtyFrontend::to_keyboard(Pc& pc) {
             line_command(pc, k.command);
             continue;
         }
+        if (prompt_.active()) {
+            to_prompt(pc, k);
+            if (!prompt_.active()) painted_ = false;
+            continue;
+        }
         if (k.pasted) {
             std::string pasted = k.text;
             while (!keys_.keys.empty() && keys_.keys.front().pasted) {
@@ -310,9 +321,25 @@ void TtyFrontend::to_keyboard(Pc& pc) {
     show_keys_state(pc);
 }
 
-void TtyFrontend::draw_keys(const Pc& pc, TtyPicture& out) const {
-    std::vector<std::string> lines =
-        own_keys_lines(terminal_own_keys(pc), "terminal", std::size_t(TTY_COLUMNS - 4));
+void TtyFrontend::to_prompt(Pc& pc, InputKey& k) {
+    if (k.pasted) {
+        prompt_.paste(pc, k.text);
+        explicit_bzero(k.text.data(), k.text.size());
+    } else if (k.key.ch == '\r') {
+        prompt_.enter(pc);
+    } else if (k.key.ch == 0x1B) {
+        prompt_.escape(pc);
+    } else if (k.key.ch == '\b' && k.key.scan == 14) {
+        prompt_.backspace();
+    } else if (k.key.ch >= ' ' && k.key.ch < 0x7F) {
+        prompt_.text(pc, std::string(1, char(k.key.ch)));
+    }
+}
+
+namespace {
+// Lines in a double frame in the middle of the picture's cells: lines that start at the margin
+// bright, a keys' line's keys (up to the two blanks before what they do) in cyan.
+void draw_box(const std::vector<std::string>& lines, TtyPicture& out) {
     std::size_t widest = 0;
     for (const std::string& l : lines) widest = std::max(widest, l.size());
     int cols = std::min(int(widest) + 4, TTY_COLUMNS);
@@ -344,6 +371,11 @@ void TtyFrontend::draw_keys(const Pc& pc, TtyPicture& out) const {
             out.at(row0 + r, col0 + c) = cell;
         }
     out.cursor_visible = false;
+}
+} // namespace
+
+void TtyFrontend::draw_keys(const Pc& pc, TtyPicture& out) const {
+    draw_box(own_keys_lines(terminal_own_keys(pc), "terminal", std::size_t(TTY_COLUMNS - 4)), out);
 }
 
 void TtyFrontend::line_command(Pc& pc, OwnCommand command) {
@@ -456,6 +488,10 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
             TtyPicture with_keys = picture_;
             draw_keys(pc, with_keys);
             painter_.paint(with_keys, out_);
+        } else if (prompt_.active()) {
+            TtyPicture with_question = picture_;
+            draw_box(prompt_.lines(std::size_t(TTY_COLUMNS - 8)), with_question);
+            painter_.paint(with_question, out_);
         } else {
             painter_.paint(picture_, out_);
         }
