@@ -234,19 +234,9 @@ TEST(LineTransfer, ZmodemOverARealTelnetServerIsByteExact) {
         }
     } stop{pid};
     // inetd listens when the port takes a call.
-    auto listening = [port] {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(fd);
-        return ok;
-    };
     auto start = Clock::now();
-    while (!listening() && seconds_since(start) < 20) pause_ms(10);
-    ASSERT_TRUE(listening()) << "inetd did not listen on port " << port;
+    while (!takes_calls(port) && seconds_since(start) < 20) pause_ms(10);
+    ASSERT_TRUE(takes_calls(port)) << "inetd did not listen on port " << port;
     r.result =
         run_glyphex_script(r.dir, "await transfer 60\nkey F10\nkey Alt-F10\n",
                            {"--ascii", "--line", "telnet://127.0.0.1:" + std::to_string(port)});

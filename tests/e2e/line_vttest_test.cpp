@@ -19,17 +19,6 @@ constexpr const char* INETD = "/usr/sbin/inetutils-inetd";
 constexpr const char* TELNETD = "/usr/sbin/telnetd";
 constexpr const char* VTTEST = "/usr/bin/vttest";
 
-bool accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
 // inetd in the foreground with a configuration of one service, stopped at the end.
 struct Inetd {
     pid_t pid = -1;
@@ -65,9 +54,9 @@ TEST(LineRealTelnetServer, VttestGetsItsAnswerAndDrawsTheCursorMovementScreen) {
     // inetd is ready when the port takes a call (a call that is dropped at once costs only a
     // telnetd that finds no one).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!accepts(port) && std::chrono::steady_clock::now() < deadline)
+    while (!takes_calls(port) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(accepts(port)) << "inetd did not listen on port " << port;
+    ASSERT_TRUE(takes_calls(port)) << "inetd did not listen on port " << port;
 
     r.result =
         run_glyphex_script(r.dir,

@@ -43,6 +43,17 @@ int closed_port() {
     return port;
 }
 
+bool takes_calls(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
 TestBbs::TestBbs(Options options) : options_(std::move(options)) {
     listener_ = listen_loopback(port_);
     start();

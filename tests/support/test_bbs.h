@@ -67,6 +67,8 @@ class TestBbs {
 
 // A port on 127.0.0.1 that nothing listens on (bound, then closed again).
 int closed_port();
+// Something listens on port of 127.0.0.1 (a call is made, and dropped at once).
+bool takes_calls(int port);
 // The line SPECs that call a board on 127.0.0.1.
 std::string raw_spec(const TestBbs& bbs);
 std::string telnet_spec(const TestBbs& bbs);
