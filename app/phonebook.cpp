@@ -1,4 +1,7 @@
 #include "app/phonebook.h"
+#ifdef GLYPHEX_HAVE_SDL
+#include "frontends/sdl/board_list.h"
+#endif
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -250,13 +253,34 @@ int phonebook_call(const std::vector<std::string>& given, std::vector<std::strin
         std::fprintf(stderr, "glyphex call: %s has no [[board]]\n", path.c_str());
         return 2;
     }
-    if (name.empty()) {
-        // Asked on the terminal, before the PC starts; elsewhere the name must be given.
-        std::fputs(phonebook_listing(entries).c_str(), isatty(0) ? stdout : stderr);
-        if (!isatty(0)) {
+    if (name.empty() && !isatty(0)) {
+        // No terminal to ask on: a list in a window, where there is a display.
+        bool unavailable = true;
+#ifdef GLYPHEX_HAVE_SDL
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((x && *x) || (wayland && *wayland)) {
+            std::vector<std::string> lines;
+            std::string listing = phonebook_listing(entries);
+            for (std::size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos;
+                 at = end + 1)
+                lines.push_back(listing.substr(at, end - at));
+            int chosen = sdl_choose("GLYPHEX: call which board?", lines, unavailable);
+            if (!unavailable) {
+                if (chosen < 0) return 0;
+                name = entries[std::size_t(chosen)].name;
+            }
+        }
+#endif
+        if (unavailable) {
+            std::fputs(phonebook_listing(entries).c_str(), stderr);
             std::fprintf(stderr, "glyphex call: name the board to call: glyphex call NAME\n");
             return 2;
         }
+    }
+    if (name.empty()) {
+        // Asked on the terminal, before the PC starts.
+        std::fputs(phonebook_listing(entries).c_str(), stdout);
         std::printf("Call which board (number or name, Enter for none)? ");
         std::fflush(stdout);
         char line[256];
