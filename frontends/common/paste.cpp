@@ -46,79 +46,82 @@ bool paste_drops(PcKey key) {
     return std::find(COMMAND_CODES.begin(), COMMAND_CODES.end(), key.ch) != COMMAND_CODES.end();
 }
 
-std::vector<PcKey> paste_keys_for_text(const std::string& utf8, std::size_t* skipped) {
+namespace {
+// The characters of a paste in order: a line end (CR, LF or CR LF) as Enter, an ill-formed
+// piece given to invalid, every other character to each.
+template <class Invalid, class Each>
+std::vector<PcKey> paste_characters(const std::string& utf8, Invalid invalid, Each each) {
     std::vector<PcKey> keys;
-    std::size_t left_out = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         Utf8Unit u = utf8_decode(utf8, i);
         i += u.size;
         if (!u.valid) {
-            ++left_out;
-            continue;
-        }
-        char32_t c = u.code;
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
+            invalid();
+        } else if (u.code == '\r' || u.code == '\n') {
+            if (u.code == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
             keys.push_back(*pc_named_key(PcNamedKey::Enter, MOD_NONE));
-            continue;
+        } else {
+            each(u.code, keys);
         }
-        if (c == '\t') {
-            keys.push_back(*pc_named_key(PcNamedKey::Tab, MOD_NONE));
-            continue;
-        }
-        std::optional<uint8_t> byte;
-        if (c >= 0x20 && c != 0x7F) byte = cp437_from_unicode(c);
-        if (!byte) {
-            ++left_out;
-            continue;
-        }
-        std::optional<PcKey> key;
-        if (*byte >= 0x20 && *byte < 0x7F) key = pc_char_key(char(*byte));
-        keys.push_back(key ? *key : PcKey{*byte, 0});
     }
+    return keys;
+}
+
+// The key of a byte: its character's key where the keyboard has one, else the byte alone.
+PcKey key_of_byte(uint8_t byte) {
+    std::optional<PcKey> key;
+    if (byte >= 0x20 && byte < 0x7F) key = pc_char_key(char(byte));
+    return key ? *key : PcKey{byte, 0};
+}
+} // namespace
+
+std::vector<PcKey> paste_keys_for_text(const std::string& utf8, std::size_t* skipped) {
+    std::size_t left_out = 0;
+    std::vector<PcKey> keys = paste_characters(
+        utf8, [&] { ++left_out; },
+        [&](char32_t c, std::vector<PcKey>& out) {
+            if (c == '\t') {
+                out.push_back(*pc_named_key(PcNamedKey::Tab, MOD_NONE));
+                return;
+            }
+            std::optional<uint8_t> byte;
+            if (c >= 0x20 && c != 0x7F) byte = cp437_from_unicode(c);
+            if (!byte) {
+                ++left_out;
+                return;
+            }
+            out.push_back(key_of_byte(*byte));
+        });
     if (skipped) *skipped = left_out;
     return keys;
 }
 
 std::vector<PcKey> paste_atari_keys_for_text(const std::string& utf8, PasteSkips& skipped) {
-    std::vector<PcKey> keys;
-    for (std::size_t i = 0; i < utf8.size();) {
-        Utf8Unit u = utf8_decode(utf8, i);
-        i += u.size;
-        if (!u.valid) {
-            ++skipped.unmapped;
-            continue;
-        }
-        char32_t c = u.code;
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
-            keys.push_back(*pc_named_key(PcNamedKey::Enter, MOD_NONE));
-            continue;
-        }
-        // The characters of Atari text as GLYPHEX and FLIPTX write it; an inverse shape's
-        // character would need inverse video, which a paste does not switch.
-        int found = atari_code_of_char(c);
-        if (c == '\t' || (found >= 0 && std::find(std::begin(ATARI_ACTING), std::end(ATARI_ACTING),
-                                                  found) != std::end(ATARI_ACTING))) {
-            ++skipped.acting;
-            continue;
-        }
-        if (found < 0 || found >= 0x80) {
-            ++skipped.unmapped;
-            continue;
-        }
-        uint8_t code = uint8_t(found);
-        if (code == 0) {
-            keys.push_back(HEART_KEY);
-            continue;
-        }
-        for (const AtariViaKey& v : ATARI_VIA_KEY)
-            if (v.atascii == code) code = v.key_code;
-        std::optional<PcKey> key;
-        if (code >= 0x20 && code < 0x7F) key = pc_char_key(char(code));
-        keys.push_back(key ? *key : PcKey{code, 0});
-    }
-    return keys;
+    return paste_characters(
+        utf8, [&] { ++skipped.unmapped; },
+        [&](char32_t c, std::vector<PcKey>& out) {
+            // The characters of Atari text as GLYPHEX and FLIPTX write it; an inverse shape's
+            // character would need inverse video, which a paste does not switch.
+            int found = atari_code_of_char(c);
+            if (c == '\t' ||
+                (found >= 0 && std::find(std::begin(ATARI_ACTING), std::end(ATARI_ACTING), found) !=
+                                   std::end(ATARI_ACTING))) {
+                ++skipped.acting;
+                return;
+            }
+            if (found < 0 || found >= 0x80) {
+                ++skipped.unmapped;
+                return;
+            }
+            uint8_t code = uint8_t(found);
+            if (code == 0) {
+                out.push_back(HEART_KEY);
+                return;
+            }
+            for (const AtariViaKey& v : ATARI_VIA_KEY)
+                if (v.atascii == code) code = v.key_code;
+            out.push_back(key_of_byte(code));
+        });
 }
 
 std::vector<PcKey> paste_text_screen_keys_for_text(const std::string& utf8, PasteSkips& skipped) {
