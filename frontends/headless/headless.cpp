@@ -180,6 +180,17 @@ void HeadlessFrontend::poll(Pc& pc, bool) {
         --idle_left_;
         return;
     }
+    // An await while the program has the line's bytes to take: what it waits for is looked at
+    // here, the clock (and the rest of the turn) only every so many polls, as reading the
+    // clock at every poll would cost more than the bytes.
+    if (awaiting_ && !pc.serial.received.empty() && ++await_polls_ % AWAIT_CLOCK_POLLS != 0 &&
+        !paste_.active() && keyboard_empty(pc)) {
+        const ScriptCommand& cmd = script_[next_];
+        bool met = !cmd.await_text.empty()                 ? watch_.seen()
+                   : cmd.await_close || cmd.await_transfer ? false
+                                                           : pc.serial.delivered >= cmd.await_bytes;
+        if (!met) return;
+    }
     advance(pc, false);
 }
 void HeadlessFrontend::wait_key(Pc& pc) {

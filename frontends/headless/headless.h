@@ -36,6 +36,8 @@ class HeadlessFrontend : public Frontend {
     Paste paste_;
     bool awaiting_ = false;
     std::chrono::steady_clock::time_point await_deadline_;
+    static constexpr unsigned AWAIT_CLOCK_POLLS = 4096;
+    unsigned await_polls_ = 0;
     uint64_t transfers_seen_ = 0; // transfers that had ended when the last await transfer was met
     bool transferring_ = false;
     std::chrono::steady_clock::time_point progress_said_;
