@@ -20,7 +20,7 @@ ScrollbackRow Scrollback::row(std::size_t i) const {
 }
 
 void Scrollback::push_screen_row(const VideoAdapter& v, int row) {
-    if (capacity_ == 0 || row < 0 || row >= SCREEN_ROWS) return;
+    if (held || capacity_ == 0 || row < 0 || row >= SCREEN_ROWS) return;
     if (bytes_.empty()) {
         bytes_.resize(capacity_ * SCROLLBACK_ROW_BYTES);
         modes_.resize(capacity_);

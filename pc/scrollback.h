@@ -36,6 +36,8 @@ class Scrollback {
     // first push: the ring takes its whole size then.
     void push_screen_row(const VideoAdapter& v, int row);
     void clear();
+    // While held, pushes keep nothing: a scroll that deletes a row is no row leaving the screen.
+    bool held = false;
 
   private:
     std::size_t capacity_;
@@ -45,6 +47,20 @@ class Scrollback {
     std::vector<uint8_t> bytes_; // capacity_ slots of SCROLLBACK_ROW_BYTES
     std::vector<uint8_t> modes_, color_selects_;
     std::vector<uint16_t> sizes_;
+};
+
+// Holds the history for a scope: the scroll inside it deletes its top row rather than pushing it
+// off the screen.
+class ScrollbackHold {
+  public:
+    explicit ScrollbackHold(Scrollback& s) : s_(s), was_(s.held) { s_.held = true; }
+    ~ScrollbackHold() { s_.held = was_; }
+    ScrollbackHold(const ScrollbackHold&) = delete;
+    ScrollbackHold& operator=(const ScrollbackHold&) = delete;
+
+  private:
+    Scrollback& s_;
+    bool was_;
 };
 
 // Put a row of the history on row 0 of an adapter, in its mode and colours, with the cursor off

@@ -80,8 +80,7 @@ TEST(Scrollback, ADumpOfAHundredRowsKeepsTheRowsThatScrolledOffInOrder) {
         std::string dump = numbered(1, 100);
         write_file(r.dir.file("dump.txt"), dump);
         r.run(dump_command("dump.txt", 1) + s.enter + play(dump.size()) +
-              "snapshot scrollback back.txt\nsnapshot text screen.txt\n" +
-              LEAVE);
+              "snapshot scrollback back.txt\nsnapshot text screen.txt\n" + LEAVE);
         expect_rows(lines_of(r.file("back.txt")), lines_of(r.file("screen.txt")), 1, 77);
     }
 }
@@ -105,8 +104,8 @@ TEST(Scrollback, ASwitchOfLoopKeepsTheHistoryAndBothScreensFeedIt) {
     write_file(r.dir.file("text.txt"), numbered(41, 80));
     r.run(dump_command("atari.txt", 1) + ENTER_ATASCII + play(400) +
           "snapshot scrollback atari_back.txt\n" + "key F10\n" + dump_command("text.txt", 1) +
-          "key a\nkey F10\n" + "snapshot scrollback switched.txt\n" +
-          play(400) + "snapshot scrollback back.txt\n" + LEAVE);
+          "key a\nkey F10\n" + "snapshot scrollback switched.txt\n" + play(400) +
+          "snapshot scrollback back.txt\n" + LEAVE);
     auto atari = lines_of(r.file("atari_back.txt"));
     auto switched = lines_of(r.file("switched.txt"));
     // The ASCII loop's start clears its screen: that clear keeps the history as it was.
@@ -129,15 +128,24 @@ TEST(Scrollback, InverseGlyphsComeOutAsTheScreenTextShowedThem) {
     // ATASCII bytes as they stand: inverse letters and graphics, then the end of line.
     write_file(r.dir.file("inverse.txt"), "\xC9nv\xE5rs\xE5 \x80\x11\x91\x1B\x9B");
     write_file(r.dir.file("more.txt"), numbered(1, 30));
-    r.run(dump_command("inverse.txt", 0) + ENTER_ATASCII +
-          play(20) + "snapshot text before.txt\nkey F10\n" + dump_command("more.txt", 1) +
-          "key F10\n" + play(300) + "snapshot scrollback back.txt\n" + LEAVE);
+    r.run(dump_command("inverse.txt", 0) + ENTER_ATASCII + play(20) +
+          "snapshot text before.txt\nkey F10\n" + dump_command("more.txt", 1) + "key F10\n" +
+          play(300) + "snapshot scrollback back.txt\n" + LEAVE);
     std::string before = r.file("before.txt");
     std::string first_row = before.substr(0, before.find('\n') + 1);
     std::string history = r.file("back.txt");
     // The row as `snapshot text` read it on the screen, byte for byte.
     EXPECT_EQ(history.substr(0, first_row.size()), first_row);
     EXPECT_NE(first_row.find("nv"), std::string::npos) << first_row;
+}
+
+TEST(Scrollback, TheAtarisDeleteLineOnTheTopRowKeepsNothing) {
+    E2eRun r;
+    // "gone" on row 0, then delete line (0x9C) there, then one row that scrolls off for real.
+    write_file(r.dir.file("delete.txt"), "gone\x9C" + std::string(23, '\x9B') + "kept\x9B");
+    r.run(dump_command("delete.txt", 0) + ENTER_ATASCII + play(40) +
+          "snapshot scrollback back.txt\n" + LEAVE);
+    EXPECT_EQ(lines_of(r.file("back.txt")), std::vector<std::string>{""});
 }
 
 } // namespace
