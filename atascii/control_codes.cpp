@@ -6,6 +6,7 @@
 #include "core/capture.h"
 #include "display/text_console.h"
 #include "pc/dos.h"
+#include "pc/scrollback.h"
 #include <array>
 
 namespace {
@@ -139,6 +140,8 @@ void delete_line(Glyphex& g) {
     // The cursor goes to column 0 first, so the row that moves up into the cursor row keeps all
     // of its characters (the cursor only ever stands on column 0 of it).
     col_of(g) = 0;
+    // The deleted row leaves the screen, but it did not scroll off: the history keeps nothing.
+    ScrollbackHold hold(g.pc.scrollback);
     if (row_of(g) <= bottom) atascii_scroll_up(g, row_of(g), bottom);
     cursor_move(g, row_of(g), col_of(g));
 }

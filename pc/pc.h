@@ -3,6 +3,7 @@
 // monitor, keyboard and speaker. The BIOS and DOS services are free functions over it.
 #include "pc/adapter.h"
 #include "pc/frontend.h"
+#include "pc/scrollback.h"
 #include "pc/serial.h"
 #include <cstdint>
 #include <string>
@@ -52,6 +53,9 @@ struct Pc {
     uint32_t baud = 0;
     uint64_t pace_remainder = 0;
     ViewStatus view;
+    // The rows scrolled off the top of the screen (pushed by the video BIOS scroll). A mode set
+    // or a clear of the screen keeps them: only pc_clear_scrollback empties it.
+    Scrollback scrollback;
 };
 
 // A line is open: typed keys go to it. Cheap, for every loop step.
@@ -87,3 +91,7 @@ inline void pc_note_activity(Pc& pc) {
 }
 // Video memory for a program that writes the frame buffer directly (mode 4 graphics).
 uint8_t* pc_video_memory(Pc& pc);
+// Empty the history of rows scrolled off the screen, at the user's request.
+inline void pc_clear_scrollback(Pc& pc) {
+    pc.scrollback.clear();
+}

@@ -186,6 +186,10 @@ void bios_scroll_up(Pc& pc, uint8_t lines, uint8_t top, uint8_t left, uint8_t bo
     if (w.empty()) return;
     int height = w.bottom - w.top + 1;
     int n = (lines == 0 || lines > height) ? height : lines;
+    // A scroll of the whole width from the top row pushes its top rows off the screen: they go
+    // to the history. A blank (as many lines as the window) is a clear, not a scroll.
+    if (w.top == 0 && full_width(pc, w) && height > n)
+        for (int r = 0; r < n; ++r) pc.scrollback.push_screen_row(pc.video, r);
     if (full_width(pc, w) && height > n)
         rows_move(pc, w.top, w.top + n, height - n);
     else

@@ -24,6 +24,8 @@ inline BiosCursor bios_read_cursor(Pc& pc, uint8_t page) {
 }
 // 06h / 07h: scroll the window (top, left)..(bottom, right) up or down by lines, filling with
 // attribute fill (in mode 4, colour fill & 3). 0 lines, or more than the window has, blanks it.
+// A scroll up of a window as wide as the screen from row 0 keeps the rows it pushes off the top
+// in pc.scrollback.
 void bios_scroll_up(Pc& pc, uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                     uint8_t fill);
 void bios_scroll_down(Pc& pc, uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom,

@@ -152,6 +152,8 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
                 cmd.snapshot = SnapshotKind::Png;
             else if (kind == "info")
                 cmd.snapshot = SnapshotKind::Info;
+            else if (kind == "scrollback")
+                cmd.snapshot = SnapshotKind::Scrollback;
             else
                 return fail(error, number, "unknown snapshot kind '" + kind + "'");
             if (cmd.file.empty()) return fail(error, number, "snapshot needs a file name");

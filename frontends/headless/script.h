@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class SnapshotKind { Text, Vram, Png, Info };
+enum class SnapshotKind { Text, Vram, Png, Info, Scrollback };
 
 struct ScriptCommand {
     enum Kind { Keys, Paste, Idle, Await, HangUp, Reconnect, Transfer, Snapshot, Exit } kind = Keys;

@@ -34,26 +34,39 @@ std::string snapshot_info(const Pc& pc) {
 }
 } // namespace
 
-std::string snapshot_text(const Pc& pc) {
-    const VideoAdapter& v = pc.video;
-    std::string out;
+namespace {
+// Character row `row` of the adapter's shown page, as a line of UTF-8 text: the characters of
+// a text mode through code page 437, the cells of a graphics mode as the glyphs they show.
+void append_row_text(const VideoAdapter& v, int row, std::string& out) {
     if (mode_is_text(v.mode)) {
         int cols = mode_columns(v.mode);
         const uint8_t* page =
             v.memory + (v.active_page * mode_page_size(v.mode)) % VIDEO_MEMORY_SIZE;
-        for (int row = 0; row < 25; ++row) {
-            for (int col = 0; col < cols; ++col) {
-                uint8_t ch = page[(row * cols + col) * 2];
-                append_utf8(ch == 0 ? U' ' : cp437_unicode[ch], out);
-            }
-            out += '\n';
+        for (int col = 0; col < cols; ++col) {
+            uint8_t ch = page[(row * cols + col) * 2];
+            append_utf8(ch == 0 ? U' ' : cp437_unicode[ch], out);
         }
     } else {
-        for (int row = 0; row < 25; ++row) {
-            for (int col = 0; col < 40; ++col)
-                append_utf8(reading_unicode(read_mode4_cell(v, row, col)), out);
-            out += '\n';
-        }
+        for (int col = 0; col < 40; ++col)
+            append_utf8(reading_unicode(read_mode4_cell(v, row, col)), out);
+    }
+    out += '\n';
+}
+} // namespace
+
+std::string snapshot_text(const Pc& pc) {
+    std::string out;
+    for (int row = 0; row < 25; ++row) append_row_text(pc.video, row, out);
+    return out;
+}
+
+std::string snapshot_scrollback(const Pc& pc) {
+    std::string out;
+    // Each row is put on row 0 of an adapter of its own and read there as the screen is read.
+    VideoAdapter shown;
+    for (std::size_t i = 0; i < pc.scrollback.size(); ++i) {
+        scrollback_show_row(pc.scrollback.row(i), shown);
+        append_row_text(shown, 0, out);
     }
     return out;
 }
@@ -76,6 +89,10 @@ bool write_snapshot(const Pc& pc, SnapshotKind kind, const std::string& path, st
         Picture picture;
         render_adapter(v, BlinkPhase{}, picture);
         return write_png(path, picture, &error);
+    }
+    case SnapshotKind::Scrollback: {
+        std::string text = snapshot_scrollback(pc);
+        return write_file(path, text.data(), text.size(), error);
     }
     case SnapshotKind::Info: {
         std::string info = snapshot_info(pc);
