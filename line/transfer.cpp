@@ -186,6 +186,10 @@ class LrzszTransfer : public LineTransfer {
             cancel_sent_.clear();
         }
         if (pid_ < 0) return;
+        // What rz has said, and the second names, before it is given more: it cannot then
+        // have made and removed a file unseen.
+        read_progress();
+        keep_new_files();
         while (!to_child_.empty()) {
             ssize_t n = ::send(fd_, to_child_.front(), to_child_.size(), MSG_NOSIGNAL);
             if (n <= 0) break;
@@ -198,13 +202,7 @@ class LrzszTransfer : public LineTransfer {
             to.push(buffer, std::size_t(n));
         }
         read_progress();
-        // A second name for each new file: looked for as soon as rz names one, until it is
-        // there, and a few times a second besides.
-        if (!private_.empty() &&
-            (keep_pending_ || Clock::now() - kept_at_ > std::chrono::milliseconds(100))) {
-            kept_at_ = Clock::now();
-            if (keep_files() > 0) keep_pending_ = false;
-        }
+        keep_new_files();
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -232,6 +230,8 @@ class LrzszTransfer : public LineTransfer {
     void cancel() override {
         if (pid_ < 0 || cancelled_) return;
         cancelled_ = true;
+        read_progress();
+        keep_files();
         // lrzsz cancels the far end itself when told to stop; the cancel is sent once more
         // in case it has ended before it could.
         kill(pid_, SIGTERM);
@@ -241,6 +241,8 @@ class LrzszTransfer : public LineTransfer {
     void end_of_host() override {
         if (pid_ < 0 || host_ended_) return;
         host_ended_ = true;
+        read_progress();
+        keep_files();
         // What the host sent before it went still reaches the engine first.
         while (!to_child_.empty()) {
             ssize_t n = ::send(fd_, to_child_.front(), to_child_.size(), MSG_NOSIGNAL);
@@ -252,6 +254,16 @@ class LrzszTransfer : public LineTransfer {
     }
 
   private:
+    // A second name for each new file: looked for as soon as rz names one, until it is there,
+    // and a few times a second besides.
+    void keep_new_files() {
+        if (private_.empty() ||
+            !(keep_pending_ || Clock::now() - kept_at_ > std::chrono::milliseconds(100)))
+            return;
+        kept_at_ = Clock::now();
+        if (keep_files() > 0) keep_pending_ = false;
+    }
+
     // stderr's lines (ended by CR or LF): the file's name, its bytes and size, the last error.
     void read_progress() {
         char buffer[4096];
