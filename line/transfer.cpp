@@ -203,6 +203,7 @@ class LrzszTransfer : public LineTransfer {
         }
         read_progress();
         keep_new_files();
+        if (cancelled_ && pid_ > 0 && Clock::now() > cancel_deadline_) kill(pid_, SIGKILL);
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -232,10 +233,14 @@ class LrzszTransfer : public LineTransfer {
         cancelled_ = true;
         read_progress();
         keep_files();
-        // lrzsz cancels the far end itself when told to stop; the cancel is sent once more
-        // in case it has ended before it could.
-        kill(pid_, SIGTERM);
+        // The far end is sent the protocols' cancel, and the engine the end of its input, so
+        // that it ends by itself with what it wrote flushed (a signal could stop it inside a
+        // write); one that does not end soon is stopped.
         cancel_sent_ = CANCEL;
+        to_child_.clear();
+        host_ended_ = true;
+        shutdown(fd_, SHUT_WR);
+        cancel_deadline_ = Clock::now() + std::chrono::seconds(5);
     }
 
     void end_of_host() override {
@@ -377,7 +382,7 @@ class LrzszTransfer : public LineTransfer {
     std::string err_line_, last_error_, folder_, private_, cancel_sent_;
     bool cancelled_ = false, host_ended_ = false, keep_pending_ = false;
     using Clock = std::chrono::steady_clock;
-    Clock::time_point kept_at_{};
+    Clock::time_point kept_at_{}, cancel_deadline_{};
     TransferProgress progress_;
 };
 } // namespace
