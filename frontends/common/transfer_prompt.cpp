@@ -1,6 +1,7 @@
 #include "frontends/common/transfer_prompt.h"
 #include "frontends/common/transfer_text.h"
 #include "pc/serial.h"
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -199,13 +200,19 @@ bool TransferStrip::follow(const Pc& pc, std::chrono::steady_clock::time_point n
         result_until_ = now + std::chrono::seconds(RESULT_SECONDS);
     }
     if (running) {
+        // The bar as wide as there is room for, up to 20 characters.
         std::string keys = "   " + cancel_ + " cancels";
-        text = printable(
-            transfer_text(serial_transfer_progress(pc), now - pc.serial.transfer_started, 20));
-        if (text.size() + keys.size() > width_ && text.size() > width_ - keys.size())
-            text = printable(
-                transfer_text(serial_transfer_progress(pc), now - pc.serial.transfer_started, 0));
-        text += keys;
+        TransferProgress p = serial_transfer_progress(pc);
+        auto elapsed = now - pc.serial.transfer_started;
+        std::size_t plain = transfer_text(p, elapsed, 0).size() + keys.size() + 4;
+        std::size_t bar = width_ > plain ? std::min<std::size_t>(width_ - plain, 20) : 0;
+        if (bar >= 5)
+            text = transfer_text(p, elapsed, int(bar));
+        else // too narrow for both: the bar stays, the rate and the time left go
+            text = transfer_text(p, {}, 20);
+        if (text.size() + keys.size() > width_)
+            text.resize(width_ > keys.size() ? width_ - keys.size() : 0);
+        text = printable(text) + keys;
     } else if (now < result_until_) {
         const TransferProgress& p = pc.serial.last_transfer;
         text = p.failed ? "transfer failed: " + p.why : p.why;

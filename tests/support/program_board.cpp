@@ -60,6 +60,18 @@ int ProgramBoard::wait_status(std::chrono::seconds limit) const {
     return status_;
 }
 
+std::string ProgramBoard::upload_then_slow_download(const std::string& file) {
+    // The pace: 512 bytes at most, then a rest, until sz's output ends.
+    return "/usr/bin/rz --zmodem 2>/dev/null; "
+           "while c=$(dd bs=1 count=1 status=none) && [ -n \"$c\" ] && [ \"$c\" != g ]; do :; "
+           "done; "
+           "{ /usr/bin/sz --zmodem " +
+           file +
+           " 2>/dev/null; echo $? > sz.status; } | "
+           "while dd bs=512 count=1 status=none of=chunk && [ -s chunk ]; do "
+           "cat chunk 2>/dev/null || break; sleep 0.02; done";
+}
+
 // Bytes both ways between the caller and the program until limit bytes have gone to the
 // caller (or either side ends).
 void ProgramBoard::pass_until(int caller, int program, std::size_t limit) {

@@ -23,6 +23,11 @@ class ProgramBoard {
     // Waits for the program to end, at most limit: its wait status, -1 when it has not ended.
     int wait_status(std::chrono::seconds limit) const;
 
+    // A shell command for a board that takes an upload by ZMODEM (rz), waits for the caller to
+    // send a "g", then sends file by ZMODEM (sz) at a slow pace, so that a test can cancel it
+    // while it runs; sz's exit status goes to the file sz.status.
+    static std::string upload_then_slow_download(const std::string& file);
+
   private:
     static void pass_until(int caller, int program, std::size_t limit);
     int listener_ = -1, port_ = 0;
