@@ -63,7 +63,8 @@ bool split_file_list(const std::string& typed, std::vector<std::string>& files, 
 }
 
 bool TransferPrompt::open(const Pc& pc, bool upload, std::string& notice) {
-    if (!pc.serial.line) {
+    // A line is serviced once an emulation loop has started on it.
+    if (!pc.serial.line || !pc.serial.started) {
         notice = "transfer: no line is open";
         return false;
     }

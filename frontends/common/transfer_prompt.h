@@ -67,7 +67,6 @@ class TransferStrip {
 
   private:
     uint64_t finished_seen_ = 0;
-    bool started_ = false;
     bool running_ = false;
     std::chrono::steady_clock::time_point result_until_{};
     std::string text_;
