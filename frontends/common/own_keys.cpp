@@ -21,6 +21,8 @@ std::vector<OwnKey> window_own_keys(const Pc& pc) {
                                 {"Shift-Ins", "paste the clipboard's text"},
                                 {"F12", "hang the line up"},
                                 {"Shift-F12", "reconnect the line"},
+                                {"Ctrl-F12", "download a file (Ctrl-Shift-F12: upload)"},
+                                {"Esc", "(while a file goes) cancel the transfer"},
                                 {"Shift-F11", "show these keys"},
                             });
     return keys;
@@ -44,6 +46,8 @@ std::vector<OwnKey> terminal_own_keys(const Pc& pc) {
                                 {"Ctrl-\\ Ctrl-\\", "Ctrl-\\ itself"},
                                 {"Ctrl-\\ h or F12", "hang the line up"},
                                 {"Ctrl-\\ r or Shift-F12", "reconnect the line"},
+                                {"Ctrl-\\ d or u", "download, upload (or Ctrl-, Ctrl-Shift-F12)"},
+                                {"Esc or Ctrl-\\ c", "(while a file goes) cancel the transfer"},
                                 {"terminal's paste", "typed as the screen takes it"},
                                 {"Ctrl-\\ ? or Shift-F11", "show these keys"},
                             });

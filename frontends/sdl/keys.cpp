@@ -132,7 +132,12 @@ KeyPress translate_key(const SDL_Keysym& k, const char* next_text) {
         return out;
     }
     // F12, which the PC keyboard BIOS does not report either, hangs the line up; Shift-F12
-    // reconnects it.
+    // reconnects it. Ctrl-F12 asks for a download, Ctrl-Shift-F12 for an upload.
+    if (sym == SDLK_F12 && ctrl && !alt) {
+        out.command = shift ? WindowCommand::Upload : WindowCommand::Download;
+        out.takes_text = true;
+        return out;
+    }
     if (sym == SDLK_F12 && !ctrl && !alt) {
         out.command = shift ? WindowCommand::Reconnect : WindowCommand::HangUp;
         out.takes_text = true;

@@ -10,7 +10,18 @@
 #include <vector>
 
 // What the window does itself with a key; the PC never sees these.
-enum class WindowCommand { None, Fullscreen, PrintScreen, Paste, Fit, HangUp, Reconnect, Help };
+enum class WindowCommand {
+    None,
+    Fullscreen,
+    PrintScreen,
+    Paste,
+    Fit,
+    HangUp,
+    Reconnect,
+    Help,
+    Download,
+    Upload
+};
 
 struct KeyPress {
     WindowCommand command = WindowCommand::None;

@@ -230,6 +230,8 @@ double SdlFrontend::next_deadline(const Pc& pc, double t) const {
     if (t < flash_until_) d = std::min(d, flash_until_);
     if (paste_.active() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS - 1) d = t;
     if (title_until_ > 0) d = std::min(d, title_until_);
+    // A transfer's progress and its result's time are looked at each second at least.
+    if (transfer_strip_.shown()) d = std::min(d, t + 1);
     return d;
 }
 
@@ -245,6 +247,9 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
         shown = &help_picture_;
     } else if (prompt_.active()) {
         draw_help(picture_, prompt_.lines(HELP_COLUMNS - 8), help_picture_);
+        shown = &help_picture_;
+    } else if (transfer_prompt_.active()) {
+        draw_help(picture_, transfer_prompt_.lines(HELP_COLUMNS - 8), help_picture_);
         shown = &help_picture_;
     }
     screen_.show(*shown, flash ? FLASH_RGB : border_rgb(pc.video, colors_));
@@ -298,8 +303,19 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
 
 void SdlFrontend::update_strip(const Pc& pc) {
     if (!with_strip_ || !strip_shown(pc)) return;
-    std::vector<StripPart> parts =
-        status_strip(pc, std::chrono::steady_clock::now(), window_strip_keys(), STRIP_COLUMNS - 1);
+    auto clock = std::chrono::steady_clock::now();
+    transfer_strip_.set_format(STRIP_COLUMNS - 1, "Esc");
+    transfer_strip_.follow(pc, clock);
+    std::vector<StripPart> parts;
+    if (transfer_strip_.shown()) {
+        // A transfer's progress or result stands in the strip instead of the line's state.
+        StripTone tone = transfer_strip_.running()        ? StripTone::Busy
+                         : pc.serial.last_transfer.failed ? StripTone::Bad
+                                                          : StripTone::Good;
+        parts.push_back({transfer_strip_.text(), tone});
+    } else {
+        parts = status_strip(pc, clock, window_strip_keys(), STRIP_COLUMNS - 1);
+    }
     // Each part's characters and their tone: the strip is drawn again only when one changed.
     std::string text, tones;
     for (const StripPart& p : parts) {
@@ -322,6 +338,59 @@ void SdlFrontend::line_key(Pc& pc, bool reconnect) {
         serial_reconnect(pc);
     else if (!serial_hang_up(pc))
         notice(pc, "line: not connected (Shift-F12 reconnects)");
+}
+
+void SdlFrontend::transfer_key(Pc& pc, bool upload) {
+    std::string why;
+    if (!transfer_prompt_.open(pc, upload, why)) {
+        notice(pc, why);
+        return;
+    }
+    alt_number_ = -1;
+    help_changed_ = true;
+    next_frame_ = next_busy_frame_ = 0;
+}
+
+bool SdlFrontend::transfer_takes(Pc& pc, const SDL_KeyboardEvent& e,
+                                 const std::function<void()>& drop) {
+    const SDL_Keysym& k = e.keysym;
+    if (transfer_prompt_.active()) {
+        std::string why;
+        switch (k.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            drop();
+            if (!e.repeat) why = transfer_prompt_.enter(pc);
+            break;
+        case SDLK_ESCAPE:
+            drop();
+            if (!e.repeat) transfer_prompt_.escape();
+            break;
+        case SDLK_BACKSPACE:
+            drop();
+            transfer_prompt_.backspace();
+            break;
+        default:
+            // Its text comes as text input; the window's own keys still work.
+            if (translate_key(k, nullptr).command != WindowCommand::None) return false;
+            break;
+        }
+        if (!why.empty()) notice(pc, why);
+        help_changed_ = true;
+        next_frame_ = next_busy_frame_ = 0;
+        return true;
+    }
+    if (!serial_transfer_running(pc)) return false;
+    // While a transfer runs the keys are not the program's: Esc cancels it, the window's own
+    // keys still work, the rest are dropped.
+    if (k.sym == SDLK_ESCAPE) {
+        drop();
+        if (!e.repeat) serial_cancel_transfer(pc);
+        return true;
+    }
+    if (translate_key(k, nullptr).command != WindowCommand::None) return false;
+    drop();
+    return true;
 }
 
 void SdlFrontend::open_help() {
@@ -414,6 +483,14 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
             prompt_.text(pc, e.text.text);
             break;
         }
+        if (transfer_prompt_.active()) {
+            if (std::string why = transfer_prompt_.text(pc, e.text.text); !why.empty())
+                notice(pc, why);
+            help_changed_ = true;
+            next_frame_ = next_busy_frame_ = 0;
+            break;
+        }
+        if (serial_transfer_running(pc)) break;
         if (child_) {
             child_->write(e.text.text);
             break;
@@ -446,6 +523,8 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
         return;
     }
     drop_text_ = false;
+    if (!modifier_alone(k.sym)) transfer_strip_.key();
+    if (!prompt_.active() && transfer_takes(pc, e, drop_text)) return;
     if (prompt_.active()) {
         // The line's question takes the keys; its text comes as text input. The window's own
         // keys still work (a paste goes to the question).
@@ -496,6 +575,10 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
     case WindowCommand::Help:
         if (!e.repeat) open_help();
         return;
+    case WindowCommand::Download:
+    case WindowCommand::Upload:
+        if (!e.repeat) transfer_key(pc, press.command == WindowCommand::Upload);
+        return;
     case WindowCommand::HangUp:
     case WindowCommand::Reconnect:
         if (!e.repeat) line_key(pc, press.command == WindowCommand::Reconnect);
@@ -534,6 +617,16 @@ void SdlFrontend::paste(Pc& pc) {
         return;
     }
     SDL_free(text);
+    if (transfer_prompt_.active()) {
+        // A path pasted into the prompt: its first line.
+        if (std::string why = transfer_prompt_.text(pc, s.substr(0, s.find_first_of("\r\n")));
+            !why.empty())
+            notice(pc, why);
+        help_changed_ = true;
+        next_frame_ = next_busy_frame_ = 0;
+        return;
+    }
+    if (serial_transfer_running(pc)) return;
     if (child_) {
         std::replace(s.begin(), s.end(), '\n', '\r');
         child_->write(s);

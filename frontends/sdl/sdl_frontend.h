@@ -5,6 +5,7 @@
 #include "frontends/common/line_prompt.h"
 #include "frontends/common/paste.h"
 #include "frontends/common/pc_keys.h"
+#include "frontends/common/transfer_prompt.h"
 #include "frontends/frontends.h"
 #include "frontends/sdl/screen.h"
 #include "frontends/sdl/speaker.h"
@@ -12,6 +13,7 @@
 #include "pc/render.h"
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 
 class PtyChild;
@@ -53,6 +55,10 @@ class SdlFrontend : public Frontend {
     void close_help(SDL_Scancode closing);
     // The line keys: hang up, reconnect.
     void line_key(Pc& pc, bool reconnect);
+    // The transfer keys: the prompt for a download or an upload comes up.
+    void transfer_key(Pc& pc, bool upload);
+    // A key while the transfer prompt is up or a transfer runs: true when it went no further.
+    bool transfer_takes(Pc& pc, const SDL_KeyboardEvent& key, const std::function<void()>& drop);
     // The status strip follows the line (or the file to view) and the clock.
     void update_strip(const Pc& pc);
     // Show the picture if it differs from what the window shows and a frame is due. A busy
@@ -83,6 +89,8 @@ class SdlFrontend : public Frontend {
 
     Paste paste_;
     LinePrompt prompt_; // the line's question, shown over the picture while it waits
+    TransferPrompt transfer_prompt_;
+    TransferStrip transfer_strip_;
     bool help_open_ = false;
     bool help_changed_ = false; // the table of keys or the line's question came or went
     Picture help_picture_;      // the picture with the table (or the question) over it

@@ -265,6 +265,7 @@ void KeyInput::deliver(std::optional<PcKey> key) {
 //   s, c, a + 1..0 Shift-, Ctrl-, Alt-F1..F10 (c also with an arrow, Home, End, PgUp, PgDn)
 //   m + key        the key with Alt  b  Ctrl-Break   t  Shift-Tab   Ctrl-\  Ctrl-\ itself
 //   h              hang the line up  r  reconnect it   ?  show the table of these keys
+//   d, u           a download, an upload   c  (while a transfer runs) cancel it
 // Anything else rings the bell and is dropped.
 bool KeyInput::prefixed(const void* p) {
     const TermKeyKey& k = *static_cast<const TermKeyKey*>(p);
@@ -288,6 +289,8 @@ bool KeyInput::prefixed(const void* p) {
             deliver(pc_named_key(function_key(shifted_digit_number(c)), MOD_SHIFT));
         } else if (is_char && (c == 's' || c == 'S')) {
             prefix_ = Prefix::Function, prefix_mods_ = MOD_SHIFT;
+        } else if (is_char && (c == 'c' || c == 'C') && transfer_running) {
+            keys.emplace_back(OwnCommand::CancelTransfer);
         } else if (is_char && (c == 'c' || c == 'C')) {
             prefix_ = Prefix::Function, prefix_mods_ = MOD_CTRL;
         } else if (is_char && (c == 'a' || c == 'A')) {
@@ -302,6 +305,10 @@ bool KeyInput::prefixed(const void* p) {
             keys.emplace_back(OwnCommand::HangUp);
         } else if (is_char && (c == 'r' || c == 'R')) {
             keys.emplace_back(OwnCommand::Reconnect);
+        } else if (is_char && (c == 'd' || c == 'D')) {
+            keys.emplace_back(OwnCommand::Download);
+        } else if (is_char && (c == 'u' || c == 'U')) {
+            keys.emplace_back(OwnCommand::Upload);
         } else if (is_char && c == '?') {
             keys.emplace_back(OwnCommand::ShowKeys);
         } else {
@@ -372,6 +379,9 @@ void KeyInput::translate(const void* p) {
             // F12, which the PC keyboard BIOS does not report, hangs the line up; Shift-F12
             // reconnects it.
             keys.emplace_back(mods ? OwnCommand::Reconnect : OwnCommand::HangUp);
+        } else if (n == 12 && (mods & ~MOD_SHIFT) == MOD_CTRL) {
+            // Ctrl-F12 asks for a download, Ctrl-Shift-F12 for an upload.
+            keys.emplace_back(mods & MOD_SHIFT ? OwnCommand::Upload : OwnCommand::Download);
         } else if (n == 11 && mods == MOD_SHIFT) {
             // Shift-F11 shows the terminal's keys; F11 alone is nothing.
             keys.emplace_back(OwnCommand::ShowKeys);

@@ -13,9 +13,9 @@ struct TermKey;
 // How long to wait after an Esc before it counts as Esc alone rather than the start of a key.
 constexpr int ESC_WAIT_MS = 50;
 
-// The terminal's own keys, which the PC never receives: the line's, and the one that shows the
-// table of these keys.
-enum class OwnCommand { None, HangUp, Reconnect, ShowKeys };
+// The terminal's own keys, which the PC never receives: the line's, the one that shows the
+// table of these keys, and the file transfers'.
+enum class OwnCommand { None, HangUp, Reconnect, ShowKeys, Download, Upload, CancelTransfer };
 
 // A key typed, a piece of pasted text (typed later as the screen then showing has its
 // characters), or a command of the terminal's own.
@@ -51,6 +51,8 @@ class KeyInput {
 
     std::deque<InputKey> keys; // decoded keys, oldest first
     int bells = 0;             // alternatives that went wrong: ring the bell this often
+    // While a transfer runs, Ctrl-\ c cancels it (it waits for a key to go with Ctrl else).
+    bool transfer_running = false;
 
   private:
     void typed_bytes(const std::string& bytes);

@@ -3,6 +3,7 @@
 #include "frontends/common/own_keys.h"
 #include "frontends/common/paste.h"
 #include "frontends/common/status_strip.h"
+#include "frontends/common/transfer_prompt.h"
 #include "frontends/frontends.h"
 #include "frontends/tty/host_terminal.h"
 #include "frontends/tty/key_input.h"
@@ -168,6 +169,9 @@ class TtyFrontend : public Frontend {
     void draw_keys(const Pc& pc, TtyPicture& out) const;
     // A key while the line's question is up: it goes to the question, not to the PC.
     void to_prompt(Pc& pc, InputKey& k);
+    // The transfer keys: the prompt comes up; a key while it is up goes to it.
+    void transfer_command(Pc& pc, OwnCommand command);
+    void to_transfer_prompt(Pc& pc, InputKey& k);
     // Show the picture if it changed. A busy program skips the picture while the terminal has
     // not yet taken the previous one (a slow link, a loaded machine) rather than wait for it.
     void refresh(Pc& pc, int64_t now, bool busy = false);
@@ -193,7 +197,11 @@ class TtyFrontend : public Frontend {
         bool pasting = paste_.active() || keys_.pasting();
         bool loop = pc.keyboard.use == KeyboardUse::Text;
         std::string strip;
-        if (!pasting && strip_shown(pc))
+        transfer_strip_.set_format(std::size_t(std::max(size_.columns - 1, 0)), "Esc or Ctrl-\\ c");
+        transfer_strip_.follow(pc, std::chrono::steady_clock::now());
+        if (!pasting && transfer_strip_.shown())
+            strip = transfer_strip_.text(); // a transfer stands there instead of the line
+        else if (!pasting && strip_shown(pc))
             strip =
                 strip_text(status_strip(pc, std::chrono::steady_clock::now(), terminal_strip_keys(),
                                         std::size_t(std::max(size_.columns - 1, 0))));
@@ -232,7 +240,9 @@ class TtyFrontend : public Frontend {
                std::to_string(TTY_ROWS + 1) + ";1H\x1b[0m" + strip_ +
                "\x1b[K\x1b"
                "8";
-        if (picture_.cursor_visible && !keys_shown_ && !prompt_.active()) out += "\x1b[?25h";
+        if (picture_.cursor_visible && !keys_shown_ && !prompt_.active() &&
+            !transfer_prompt_.active())
+            out += "\x1b[?25h";
         strip_shown_ = strip_;
     }
     // The painter draws everything afresh at its next paint, the strip's row blank.
@@ -248,6 +258,8 @@ class TtyFrontend : public Frontend {
     KeyInput keys_;
     Paste paste_;
     LinePrompt prompt_; // the line's question, shown over the picture while it waits
+    TransferPrompt transfer_prompt_;
+    TransferStrip transfer_strip_;
     ScreenPainter painter_;
     CellReader reader_;
     TtyPicture picture_;
@@ -280,7 +292,11 @@ void TtyFrontend::to_keyboard(Pc& pc) {
     // types them as the buffer takes them.
     while (!keys_.keys.empty()) {
         InputKey k = keys_.keys.front();
-        if (!k.pasted && !prompt_.active() && pc.keyboard.count >= KEYBOARD_BUFFER_KEYS) break;
+        bool transferring = serial_transfer_running(pc);
+        keys_.transfer_running = transferring;
+        if (!k.pasted && !prompt_.active() && !transfer_prompt_.active() && !transferring &&
+            pc.keyboard.count >= KEYBOARD_BUFFER_KEYS)
+            break;
         if (on_main_screen_) {
             on_main_screen_ = false;
             host_terminal_write("\r\x1b[K"); // the hint goes; the command's output stays
@@ -297,8 +313,24 @@ void TtyFrontend::to_keyboard(Pc& pc) {
             show_keys(true);
             continue;
         }
+        if (!k.pasted && k.command == OwnCommand::None) transfer_strip_.key();
+        if (k.command == OwnCommand::Download || k.command == OwnCommand::Upload ||
+            k.command == OwnCommand::CancelTransfer) {
+            transfer_command(pc, k.command);
+            continue;
+        }
         if (k.command != OwnCommand::None) {
             line_command(pc, k.command);
+            continue;
+        }
+        if (transfer_prompt_.active()) {
+            to_transfer_prompt(pc, k);
+            painted_ = false;
+            continue;
+        }
+        if (transferring) {
+            // While a transfer runs the keys are not the program's: Esc cancels it.
+            if (!k.pasted && k.key.ch == 0x1B) serial_cancel_transfer(pc);
             continue;
         }
         if (prompt_.active()) {
@@ -334,6 +366,33 @@ void TtyFrontend::to_prompt(Pc& pc, InputKey& k) {
     } else if (k.key.ch >= ' ' && k.key.ch < 0x7F) {
         prompt_.text(pc, std::string(1, char(k.key.ch)));
     }
+}
+
+void TtyFrontend::transfer_command(Pc& pc, OwnCommand command) {
+    if (command == OwnCommand::CancelTransfer) {
+        serial_cancel_transfer(pc);
+        return;
+    }
+    std::string why;
+    if (!transfer_prompt_.open(pc, command == OwnCommand::Upload, why))
+        notice(pc, why);
+    else
+        painted_ = false;
+}
+
+void TtyFrontend::to_transfer_prompt(Pc& pc, InputKey& k) {
+    std::string why;
+    if (k.pasted)
+        why = transfer_prompt_.text(pc, k.text.substr(0, k.text.find_first_of("\r\n")));
+    else if (k.key.ch == '\r')
+        why = transfer_prompt_.enter(pc);
+    else if (k.key.ch == 0x1B)
+        transfer_prompt_.escape();
+    else if (k.key.ch == '\b' && k.key.scan == 14)
+        transfer_prompt_.backspace();
+    else if (k.key.ch >= ' ' && k.key.ch < 0x7F)
+        why = transfer_prompt_.text(pc, std::string(1, char(k.key.ch)));
+    if (!why.empty()) notice(pc, why);
 }
 
 namespace {
@@ -431,6 +490,8 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
         int64_t next = 1000 * MS - online % (1000 * MS) + MS;
         if (timeout < 0 || timeout > next) timeout = next;
     }
+    // A transfer's progress, and the time its result is shown, are looked at each second.
+    if (transfer_strip_.shown() && (timeout < 0 || timeout > 1000 * MS)) timeout = 1000 * MS;
     // The output kept back goes as soon as the terminal takes it.
     bool kept_back = host_terminal_flush() > 0;
     pollfd fds[4] = {{input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0},
@@ -492,6 +553,10 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
             TtyPicture with_question = picture_;
             draw_box(prompt_.lines(std::size_t(TTY_COLUMNS - 8)), with_question);
             painter_.paint(with_question, out_);
+        } else if (transfer_prompt_.active()) {
+            TtyPicture with_prompt = picture_;
+            draw_box(transfer_prompt_.lines(std::size_t(TTY_COLUMNS - 8)), with_prompt);
+            painter_.paint(with_prompt, out_);
         } else {
             painter_.paint(picture_, out_);
         }

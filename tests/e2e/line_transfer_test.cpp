@@ -2,6 +2,7 @@
 // sz or rz on its side of the connection (raw TCP), or inetutils' telnetd runs them (telnet,
 // BINARY, 0xFF doubled), and GLYPHEX's headless script downloads and uploads with its own.
 #include "e2e/atascii_e2e.h"
+#include "support/program_board.h"
 #include "support/test_bbs.h"
 #include <algorithm>
 #include <arpa/inet.h>
@@ -31,83 +32,6 @@ std::string every_byte(std::size_t size) {
     }
     return s;
 }
-
-// One caller: its socket becomes a shell command's standard input and output, in folder.
-// stop_after: the board hangs up once it has sent that many bytes (0: never), its program
-// killed.
-class ProgramBoard {
-  public:
-    ProgramBoard(const std::string& command, const std::string& folder,
-                 std::size_t stop_after = 0) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-        listen(listener_, 1);
-        thread_ = std::thread([this, command, folder, stop_after] {
-            int fd = accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            // With a stop, the program talks to the board, which passes its bytes on.
-            int pair[2] = {-1, -1};
-            if (stop_after > 0) socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
-            int program_end = stop_after > 0 ? pair[1] : fd;
-            pid_t pid = fork();
-            if (pid == 0) {
-                dup2(program_end, 0);
-                dup2(program_end, 1);
-                if (chdir(folder.c_str()) != 0) _exit(126);
-                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            if (stop_after > 0) {
-                close(pair[1]);
-                pass_until(fd, pair[0], stop_after);
-                close(pair[0]);
-                kill(pid, SIGKILL);
-            }
-            close(fd);
-            int status = -1;
-            waitpid(pid, &status, 0);
-            status_ = status;
-        });
-    }
-    ~ProgramBoard() {
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        thread_.join();
-    }
-    std::string spec() const { return "raw://127.0.0.1:" + std::to_string(port_); }
-    // The program's exit status, once it has ended (-1 before).
-    int status() const { return status_; }
-
-  private:
-    // Bytes both ways between the caller and the program until limit bytes have gone to the
-    // caller (or either side ends).
-    static void pass_until(int caller, int program, std::size_t limit) {
-        std::size_t sent = 0;
-        char buffer[16384];
-        while (sent < limit) {
-            pollfd p[2] = {{caller, POLLIN, 0}, {program, POLLIN, 0}};
-            if (poll(p, 2, 10000) <= 0) return;
-            if (p[0].revents) {
-                ssize_t n = read(caller, buffer, sizeof buffer);
-                if (n <= 0 || write(program, buffer, std::size_t(n)) != n) return;
-            }
-            if (p[1].revents) {
-                ssize_t n = read(program, buffer, std::min(sizeof buffer, limit - sent));
-                if (n <= 0 || write(caller, buffer, std::size_t(n)) != n) return;
-                sent += std::size_t(n);
-            }
-        }
-    }
-    int listener_ = -1, port_ = 0;
-    std::atomic<int> status_{-1};
-    std::thread thread_;
-};
 
 std::string flag_of(const char* protocol) {
     std::string p = protocol;

@@ -11,34 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-// The 80x25 text cells of the picture of a window with the status strip: the area of 704x552
-// units (the border's 704x528 and the strip's 24) at the largest whole factor, centred; the
-// picture 640x480 units inside the border. A cell that is no character of the PC font is '?'.
-std::vector<std::string> text_over_strip(const Shot& s) {
-    int f = std::min(s.width / 704, s.height / 552);
-    if (f < 1) return {"window too small"};
-    int pic_x = (s.width - 704 * f) / 2 + 32 * f, pic_y = (s.height - 552 * f) / 2 + 24 * f;
-    std::vector<std::string> rows;
-    for (int r = 0; r < 25; ++r) {
-        std::string text;
-        for (int c = 0; c < 80; ++c) {
-            uint8_t glyph[8] = {};
-            for (int y = 0; y < 8; ++y)
-                for (int bit = 0; bit < 8; ++bit) {
-                    int sx = pic_x + (2 * (c * 8 + bit) + 1) * 640 * f / (2 * 640);
-                    int sy = pic_y + (2 * (r * 8 + y) + 1) * 480 * f / (2 * 200);
-                    if (s.at(sx, sy) != 0) glyph[y] |= uint8_t(0x80 >> bit);
-                }
-            char found = '?';
-            for (int ch = ' '; ch < 127 && found == '?'; ++ch)
-                if (std::equal(glyph, glyph + 8, &pc_font_8x8[ch * 8])) found = char(ch);
-            text += found;
-        }
-        rows.push_back(text);
-    }
-    return rows;
-}
-
 std::string all_text(WindowSession& w) {
     Shot s;
     std::string out;

@@ -4,6 +4,7 @@
 // the headless picture of the call. The real glyphex on a private X server.
 #include "fonts/fonts.h"
 #include "frontends/sdl_suite.h"
+#include "support/program_board.h"
 #include "support/test_bbs.h"
 #include <algorithm>
 #include <functional>
@@ -85,6 +86,19 @@ bool has(const std::string& s, const std::string& part) {
     return s.find(part) != std::string::npos;
 }
 
+// Waits until a row of the picture over the strip holds text.
+bool wait_picture_text(WindowSession& w, const std::string& text) {
+    auto start = Clock::now();
+    while (seconds_since(start) < 30) {
+        Shot s;
+        if (w.shot(s))
+            for (const std::string& row : text_over_strip(s))
+                if (has(row, text)) return true;
+        pause_ms(30);
+    }
+    return false;
+}
+
 TEST_F(SdlLine, StripShowsTheCallAndTheLineKeysHangUpAndReconnect) {
     const std::string screen = "\x7DHELLO\x9B";
     TestBbs bbs({false, screen, -1, true});
@@ -134,6 +148,54 @@ TEST_F(SdlLine, StripShowsTheCallAndTheLineKeysHangUpAndReconnect) {
     EXPECT_TRUE(wait_strip(
         w, [&](const std::string& t) { return has(t, "Alt-F10 exit  F12 hang up"); }, last))
         << last;
+    EXPECT_EQ(w.close_and_wait(), 0) << w.stderr_text();
+}
+// The transfer keys in the window: Ctrl-Shift-F12 sends a file by ZMODEM (Enter takes it) to
+// the board's rz, which gets it whole, the result in the strip; the board's sz then starts a
+// download by itself, whose progress stands in the strip, and Esc cancels it: a .part is kept
+// and sz ends with a failure.
+TEST_F(SdlLine, TransferKeysUploadAFileAndEscCancelsADownload) {
+    TempDir far;
+    std::string up;
+    for (uint32_t i = 0, x = 5; up.size() < 200000; ++i, x = x * 1103515245 + 12345)
+        up += char(i < 256 ? i : x >> 24);
+    write_file(dir.file("up.bin"), up);
+    write_file(far.file("art.bin"), std::string(4000000, 'A'));
+    ProgramBoard board(ProgramBoard::upload_then_slow_download("art.bin"), far.path);
+    WindowSession w(*server_, dir, {}, {board.spec()});
+    ASSERT_TRUE(w.ok()) << w.stderr_text();
+    std::string last;
+    ASSERT_TRUE(wait_strip(
+        w, [&](const std::string& t) { return has(t, "connected 00:"); }, last))
+        << last;
+
+    w.keys({"ctrl+shift+F12"});
+    ASSERT_TRUE(wait_picture_text(w, "Upload by which protocol?")) << w.stderr_text();
+    w.keys({"Return"});
+    ASSERT_TRUE(wait_picture_text(w, "Upload by ZMODEM: the file(s) to send"));
+    w.type("up.bin");
+    ASSERT_TRUE(wait_picture_text(w, "> up.bin_"));
+    w.keys({"Return"});
+    EXPECT_TRUE(wait_strip(
+        w, [&](const std::string& t) { return has(t, "transfer complete"); }, last))
+        << last;
+    EXPECT_TRUE(read_file(far.file("up.bin")) == up);
+
+    // "g" goes to the board, whose sz then starts.
+    w.keys({"g"});
+    ASSERT_TRUE(wait_strip(
+        w, [&](const std::string& t) { return has(t, "receiving art.bin  ["); }, last))
+        << last;
+    EXPECT_TRUE(has(last, "Esc cancels")) << last;
+    w.keys({"Escape"});
+    EXPECT_TRUE(wait_strip(
+        w,
+        [&](const std::string& t) { return has(t, "transfer failed") && has(t, "art.bin.part"); },
+        last))
+        << last;
+    EXPECT_NE(board.wait_status(std::chrono::seconds(60)), -1);
+    EXPECT_NE(read_file(far.file("sz.status")), "0\n");
+    EXPECT_FALSE(read_file(dir.file("art.bin.part")).empty());
     EXPECT_EQ(w.close_and_wait(), 0) << w.stderr_text();
 }
 } // namespace

@@ -27,6 +27,10 @@ std::string compare_window(const Shot& shot, const Picture& picture, int lines =
 // The 80x25 or 40x25 text screen shown in the window, read by matching the PC font.
 std::vector<std::string> window_text(const Shot& shot, int columns);
 bool read_png(const std::string& path, Picture& out);
+// The 80x25 text cells of the picture of a window with the status strip: the area of 704x552
+// units (the border's 704x528 and the strip's 24) at the largest whole factor, centred; the
+// picture 640x480 units inside the border. A cell that is no character of the PC font is '?'.
+std::vector<std::string> text_over_strip(const Shot& s);
 
 // The waits end at the sign they wait for; their budgets are generous so that a loaded machine
 // or a build under the sanitizers, many times slower, still sees it.

@@ -11,12 +11,16 @@ namespace {
 struct Decoded {
     std::vector<int> typed; // ch << 8 | scan
     std::string pasted;
-    std::string commands; // h for a hang-up, r for a reconnect, ? for the table of keys
+    // h for a hang-up, r for a reconnect, ? for the table of keys, d a download, u an upload,
+    // c a transfer's cancel
+    std::string commands;
     bool operator==(const Decoded&) const = default;
 };
 
-Decoded decode(const std::string& bytes, const char* term, bool utf8, bool byte_by_byte) {
+Decoded decode(const std::string& bytes, const char* term, bool utf8, bool byte_by_byte,
+               bool transferring = false) {
     KeyInput in(term, utf8, false);
+    in.transfer_running = transferring;
     if (byte_by_byte)
         for (char c : bytes) in.feed(&c, 1);
     else
@@ -25,9 +29,12 @@ Decoded decode(const std::string& bytes, const char* term, bool utf8, bool byte_
     Decoded d;
     for (const InputKey& k : in.keys) {
         if (k.command != OwnCommand::None)
-            d.commands += k.command == OwnCommand::HangUp      ? 'h'
-                          : k.command == OwnCommand::Reconnect ? 'r'
-                                                               : '?';
+            d.commands += k.command == OwnCommand::HangUp           ? 'h'
+                          : k.command == OwnCommand::Reconnect      ? 'r'
+                          : k.command == OwnCommand::Download       ? 'd'
+                          : k.command == OwnCommand::Upload         ? 'u'
+                          : k.command == OwnCommand::CancelTransfer ? 'c'
+                                                                    : '?';
         else if (k.pasted)
             d.pasted += k.text;
         else
@@ -76,11 +83,26 @@ TEST(TtyKeyInput, LineKeysAreCommandsOfTheirOwn) {
         const char* term;
         const char* commands;
         std::size_t typed; // PC keys besides
+        bool transferring = false;
     };
     const LineCase cases[] = {
         {"Ctrl-\\ h, Ctrl-\\ R", "\x1ch\x1cR", "xterm", "hr", 0},
         {"F12, Shift-F12", "\x1b[24~\x1b[24;2~", "xterm", "hr", 0},
-        {"Ctrl-F12 and Alt-F12 are nothing", "\x1b[24;5~\x1b[24;3~", "xterm", "", 0},
+        {"Ctrl-F12, Ctrl-Shift-F12; Alt-F12 is nothing", "\x1b[24;5~\x1b[24;6~\x1b[24;3~", "xterm",
+         "du", 0},
+        {"Ctrl-\\ d, Ctrl-\\ U",
+         "\x1c"
+         "d\x1cU",
+         "xterm", "du", 0},
+        // Ctrl-\ c cancels a transfer running; else it waits for a key to go with Ctrl.
+        {"Ctrl-\\ c in a transfer",
+         "\x1c"
+         "c",
+         "xterm", "c", 0, true},
+        {"Ctrl-\\ c, Right without one",
+         "\x1c"
+         "c\x1b[C",
+         "xterm", "", 1},
         {"F12 of the Linux console is Shift-F2", "\x1b[24~", "linux", "", 1},
         {"Ctrl-\\ ?, Shift-F11", "\x1c?\x1b[23;2~", "xterm", "??", 0},
         {"F11 and Ctrl-F11 are nothing", "\x1b[23~\x1b[23;5~", "xterm", "", 0},
@@ -88,8 +110,8 @@ TEST(TtyKeyInput, LineKeysAreCommandsOfTheirOwn) {
     };
     for (const LineCase& c : cases) {
         for (bool utf8 : {false, true}) {
-            Decoded d = decode(c.bytes, c.term, utf8, false);
-            EXPECT_EQ(decode(c.bytes, c.term, utf8, true), d) << c.what;
+            Decoded d = decode(c.bytes, c.term, utf8, false, c.transferring);
+            EXPECT_EQ(decode(c.bytes, c.term, utf8, true, c.transferring), d) << c.what;
             EXPECT_EQ(d.commands, c.commands) << c.what;
             EXPECT_EQ(d.typed.size(), c.typed) << c.what;
         }

@@ -3,6 +3,7 @@
 // Shift-F12) hang up and reconnect, which the host sees; F10 to the menu and back keeps the
 // call; a terminal of 25 rows shows the strip in its title. The real glyphex in a private tmux.
 #include "frontends/tty_session.h"
+#include "support/program_board.h"
 #include "support/test_bbs.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -99,6 +100,55 @@ TEST(TtyLine, AFileToViewSaysInTheHintRowThatItHasPlayedToItsEnd) {
         return has(t.row(25), "art.fifo  played to its end   Ctrl-\\ 0 menu") &&
                atari_row(t.row(0)).rfind(U"ART", 0) == 0;
     })) << utf8(t.row(25));
+}
+// Every byte value, then more to fill many blocks.
+std::string transfer_bytes(std::size_t size) {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += char(i);
+    uint32_t x = 77;
+    while (s.size() < size) {
+        x = x * 1103515245 + 12345;
+        s += char(x >> 24);
+    }
+    return s;
+}
+
+// The transfer keys: Ctrl-\ u sends a file by ZMODEM (z, its name, Enter) to the board's rz,
+// which gets it whole; the board's sz then starts a download by itself, whose progress shows
+// in the hint row; a key typed meanwhile is not the program's, and Esc cancels it, which keeps
+// a .part and ends sz with a failure.
+TEST(TtyLine, TransferKeysUploadAFileAndEscCancelsADownload) {
+    TempDir dir, far;
+    const std::string up = transfer_bytes(200000);
+    write_file(dir.file("up.bin"), up);
+    write_file(far.file("art.bin"), transfer_bytes(4000000));
+    ProgramBoard board(ProgramBoard::upload_then_slow_download("art.bin"), far.path);
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8", board.spec()));
+    ASSERT_TRUE(t.started()) << t.why();
+    ASSERT_TRUE(t.wait_for([&] { return has(t.row(25), "connected 00:"); })) << utf8(t.row(25));
+
+    t.keys({"C-\\", "u"});
+    ASSERT_TRUE(t.wait_text(U"Upload by which protocol?")) << utf8(t.row(12));
+    t.keys({"z"});
+    ASSERT_TRUE(t.wait_text(U"Upload by ZMODEM: the file(s) to send"));
+    for (char c : std::string("up.bin")) t.send(std::string(1, c));
+    t.keys({"Enter"});
+    EXPECT_TRUE(t.wait_for([&] { return has(t.row(25), "transfer complete"); })) << utf8(t.row(25));
+    EXPECT_TRUE(read_file(far.file("up.bin")) == up);
+    EXPECT_FALSE(has(t.row(12), "ZMODEM")) << "the prompt is gone";
+
+    // "g" goes to the board, whose sz then starts.
+    t.keys({"g"});
+    ASSERT_TRUE(t.wait_for([&] { return has(t.row(25), "receiving art.bin  ["); }))
+        << utf8(t.row(25));
+    EXPECT_TRUE(has(t.row(25), "Esc or Ctrl-\\ c cancels")) << utf8(t.row(25));
+    t.keys({"Escape"});
+    EXPECT_TRUE(t.wait_for([&] {
+        return has(t.row(25), "transfer failed") && has(t.row(25), "art.bin.part");
+    })) << utf8(t.row(25));
+    EXPECT_NE(board.wait_status(std::chrono::seconds(60)), -1);
+    EXPECT_NE(read_file(far.file("sz.status")), "0\n");
+    EXPECT_FALSE(read_file(dir.file("art.bin.part")).empty());
 }
 } // namespace
 #endif

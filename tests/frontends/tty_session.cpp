@@ -90,9 +90,13 @@ void Tmux::keys(std::initializer_list<std::string> names) const {
 }
 
 void Tmux::send(const std::string& k) const {
-    if (k.rfind("hex:", 0) == 0)
-        tmux({"send-keys", "-H", k.substr(4)});
-    else
+    if (k.rfind("hex:", 0) == 0) {
+        // send-keys -H takes each byte as an argument of its own.
+        std::vector<std::string> args = {"send-keys", "-H"};
+        std::istringstream bytes(k.substr(4));
+        for (std::string byte; bytes >> byte;) args.push_back(byte);
+        tmux(args);
+    } else
         tmux({"send-keys", k});
     // A lone Esc is told from the start of a sequence by a pause after it.
     std::this_thread::sleep_for(k.find("Escape") != std::string::npos ? 150ms : 60ms);
