@@ -4,6 +4,7 @@
 #include "app/start_request.h"
 #include "atascii/screen_record.h"
 #include "frontends/render/render_frontend.h"
+#include "frontends/render/sauce.h"
 #include "frontends/render/screen_text.h"
 #include "pc/pc.h"
 #include <algorithm>
@@ -107,6 +108,7 @@ struct RenderRun {
     std::string output;         // -o as given, empty without
     bool output_folder = false; // -o names a folder
     bool force = false;
+    SauceUse sauce = SauceUse::Skip;
     std::vector<std::string> written; // the names render chose, once written
 };
 
@@ -134,6 +136,17 @@ int render_input(RenderRun& run, const std::string& input) {
         std::string error;
         if (!make_view_request(input, run.ascii, int(run.translation), 0, request, error))
             return input_fault(error, 2);
+        SauceScan sauce;
+        int art_fd = -1;
+        if (!play_without_sauce(input, run.sauce, request, art_fd, error, &sauce))
+            return input_fault(error, 2);
+        struct ArtCopy { // closed whichever way the input ends
+            int fd;
+            ~ArtCopy() {
+                if (fd >= 0) close(fd);
+            }
+        } art_copy{art_fd};
+        if (sauce.found) job.fields = sauce_text_fields(sauce.record);
         // The Atari screen's cursor is a cell the program inverts: told to keep it off, it
         // never draws it, so no cell is changed by it.
         request.graphics_cursor = job.cursor ? -1 : 0;
@@ -146,7 +159,7 @@ int render_input(RenderRun& run, const std::string& input) {
         if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (uint64_t(st.st_size) > job.max_bytes)
                 return input_fault(render_too_long(input, job.max_bytes), 2);
-            job.input_size = uint64_t(st.st_size);
+            job.input_size = art_fd >= 0 ? sauce.art_bytes : uint64_t(st.st_size);
         }
         int status = run_render(job, request);
         if (status == 0 && chosen) run.written.push_back(job.output);
@@ -188,6 +201,27 @@ int render_input(RenderRun& run, const std::string& input) {
     }
     return 0;
 }
+// --info: each input's SAUCE fields, under its name when there are several; status 1 when
+// one has no record, 2 when one cannot be read.
+int print_info(const std::vector<std::string>& inputs) {
+    int worst = 0;
+    for (const std::string& input : inputs) {
+        SauceScan scan;
+        std::string error;
+        if (inputs.size() > 1)
+            std::printf("%s%s:\n", &input == &inputs.front() ? "" : "\n", input.c_str());
+        if (!scan_sauce_file(input, scan, error)) {
+            worst = std::max(worst, input_fault(error, 2));
+        } else if (!scan.found) {
+            std::fprintf(stderr, "glyphex render: %s: %s\n", input.c_str(),
+                         scan.note.empty() ? "no SAUCE record" : scan.note.c_str());
+            worst = std::max(worst, 1);
+        } else {
+            std::fputs(sauce_info(scan.record).c_str(), stdout);
+        }
+    }
+    return worst;
+}
 } // namespace
 
 int render_main(int argc, char** argv) {
@@ -197,6 +231,7 @@ int render_main(int argc, char** argv) {
     job.max_bytes = MAX_INPUT_BYTES;
     std::vector<std::string> inputs;
     std::string format;
+    bool info = false;
     for (int i = 0; i < argc; ++i) {
         using namespace render_options;
         std::string arg = argv[i];
@@ -289,6 +324,14 @@ int render_main(int argc, char** argv) {
         case NO_INVERSE_NOTE:
             text_export_options().inverse_note = false;
             break;
+        case SAUCE:
+            if (!given || (v != "skip" && v != "draw"))
+                return render_error("--sauce takes skip or draw");
+            run.sauce = v == "draw" ? SauceUse::Draw : SauceUse::Skip;
+            break;
+        case INFO:
+            info = true;
+            break;
         case SCREEN:
             if (!given) return render_error("--screen takes a number or all");
             run.screen = v;
@@ -298,6 +341,7 @@ int render_main(int argc, char** argv) {
         }
     }
     if (inputs.empty()) return render_error("no input file");
+    if (info) return print_info(inputs);
     if (!run.screen.empty() && run.ascii)
         return render_error("a screen file holds Atari screens: --ascii does not go with "
                             "--screen");

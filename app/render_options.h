@@ -13,6 +13,8 @@ enum Id {
     TRANSLATION,
     AT,
     SCREEN,
+    SAUCE,
+    INFO,
     STATUS,
     CURSOR,
     SCALE,
@@ -46,6 +48,11 @@ inline constexpr Option TABLE[] = {
     {SCREEN, "--screen", "N|all",
      "IN is a screen file: show its screen N (from 1), or every\n"
      "screen, each to OUT numbered (out-1.png, out-2.png, ...)"},
+    {SAUCE, "--sauce", "skip|draw",
+     "IN's SAUCE record (title, author, group, date) left out of what\n"
+     "plays, its fields into the PNG's text, the GIF's comment and the\n"
+     "page's caption (skip, the default); draw: IN plays whole"},
+    {INFO, "--info", "", "print the fields of each IN's SAUCE record; nothing is written"},
     {STATUS, "--status --no-status", "", "with the status line (--no-status: without, the default)",
      PICTURES},
     {CURSOR, "--cursor --no-cursor", "", "with the cursor (--no-cursor: without, the default)",
