@@ -127,4 +127,27 @@ TEST(RenderBatch, ABrokenFileIsNamedAndTheRestGoOn) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("art is a folder"), std::string::npos) << r.err;
 }
+
+// The README's way to spread a collection across machines, with this machine alone (`:`) as
+// GNU parallel's one login: the pictures are those of one batch.
+TEST(RenderBatch, GnuParallelSpreadsTheSameCommand) {
+    if (!fs::exists("/usr/bin/parallel")) GTEST_SKIP() << "GNU parallel is not installed";
+    TempDir dir;
+    std::vector<std::string> names = make_collection(dir);
+    fs::create_directory(dir.file("batch"));
+    ASSERT_EQ(render(dir, {"-r", "art", "-o", "batch/"}).status, 0);
+    std::string list;
+    for (const std::string& n : names) list += "art/" + n + "\n";
+    std::string command = std::string("mkdir -p pictures/{//} && ") + GLYPHEX_BINARY +
+                          " render -j 1 {} -o pictures/{}.png";
+    ChildResult p =
+        run_program({"/usr/bin/parallel", "--will-cite", "--sshlogin", ":", "--transferfile", "{}",
+                     "--return", "pictures/{}.png", "--cleanup", command},
+                    list, dir.path);
+    ASSERT_EQ(p.status, 0) << p.err;
+    for (const std::string& n : names)
+        ASSERT_EQ(read_file(dir.file("pictures/art/" + n + ".png")),
+                  read_file(dir.file("batch/" + n + ".png")))
+            << n;
+}
 } // namespace
