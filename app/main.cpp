@@ -1,5 +1,6 @@
 // GLYPHEX's entry: picks the front end that plays monitor and keyboard, then runs the program
 // on the emulated PC.
+#include "app/gallery.h"
 #include "app/glyphex_options.h"
 #include "app/phonebook.h"
 #include "app/render_command.h"
@@ -364,6 +365,7 @@ int glyphex_main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "render") == 0) return render_main(argc - 2, argv + 2);
+    if (argc > 1 && std::strcmp(argv[1], "gallery") == 0) return gallery_main(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "call") == 0) {
         // A board of the phonebook: its entry's options, then those given after its name.
         std::vector<std::string> args;
