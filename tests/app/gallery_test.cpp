@@ -4,10 +4,10 @@
 #include "support/host.h"
 #include "support/image_files.h"
 #include "support/test_pc.h"
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -62,6 +62,18 @@ std::string unescaped(const std::string& link) {
     return out;
 }
 
+// Every href="..." and src="..." of a page.
+std::vector<std::string> references(const std::string& html) {
+    std::vector<std::string> out;
+    for (const char* attribute : {"href=\"", "src=\""})
+        for (std::size_t at = html.find(attribute); at != std::string::npos;
+             at = html.find(attribute, at + 1)) {
+            std::size_t start = at + std::strlen(attribute), end = html.find('"', start);
+            out.push_back(html.substr(start, end - start));
+        }
+    return out;
+}
+
 TEST(Gallery, EveryLinkResolvesAndASecondRunRendersNothing) {
     TempDir dir;
     make_pieces(dir);
@@ -69,14 +81,12 @@ TEST(Gallery, EveryLinkResolvesAndASecondRunRendersNothing) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("glyphex gallery: 3 pieces"), std::string::npos) << r.err;
     std::size_t pages = 0;
-    const std::regex reference("(href|src)=\"([^\"]*)\"");
     for (const auto& e : fs::recursive_directory_iterator(dir.file("site"))) {
         if (e.path().extension() != ".html") continue;
         ++pages;
         std::string html = read_file(e.path().string());
         EXPECT_EQ(html.find("<script"), std::string::npos) << e.path();
-        for (std::sregex_iterator it(html.begin(), html.end(), reference), end; it != end; ++it) {
-            std::string target = (*it)[2];
+        for (const std::string& target : references(html)) {
             EXPECT_EQ(target.find(':'), std::string::npos) << e.path() << ": " << target;
             ASSERT_FALSE(target.empty() || target[0] == '/') << e.path() << ": " << target;
             EXPECT_TRUE(fs::is_regular_file(e.path().parent_path() / unescaped(target)))
