@@ -13,6 +13,7 @@ enum Id {
     ASCII,
     TRANSLATION,
     DELAY,
+    SAUCE,
     LOAD,
     LINE,
     MENU,
@@ -45,6 +46,9 @@ inline constexpr Option TABLE[] = {
     {TRANSLATION, "--translation", "0|1|2",
      "the dump translation of FILE: 0 None (default), 1 CR-LF, 2 All"},
     {DELAY, "--delay", "MS", "the delay after each byte of FILE (default: the configured one)"},
+    {SAUCE, "--sauce", "skip|draw",
+     "FILE's SAUCE record (its title, author...) left out of what\n"
+     "plays (skip, the default) or played with it (draw)"},
     {LOAD, "--load", "FILE[:N]",
      "straight into the ATASCII loop with screen N (default the last)\n"
      "of a screen file on the screen; F4 appends to that file"},

@@ -1,5 +1,6 @@
 // GLYPHEX's entry: picks the front end that plays monitor and keyboard, then runs the program
 // on the emulated PC.
+#include "app/gallery.h"
 #include "app/glyphex_options.h"
 #include "app/phonebook.h"
 #include "app/render_command.h"
@@ -141,6 +142,8 @@ int glyphex_main(int argc, char** argv) {
     std::string frontend, script, view_file, load_spec;
     bool ascii = false, view_options = false, menu_start = false;
     long translation = TRANSLATION_NONE, delay = -1;
+    SauceUse sauce = SauceUse::Skip;
+    bool sauce_given = false;
     std::string line_spec;
     bool line_echo = false;
     TranslationMode line_translation = TRANSLATION_NONE;
@@ -253,6 +256,12 @@ int glyphex_main(int argc, char** argv) {
                 return usage_error("--translation takes 0, 1 or 2");
             view_options = true;
             break;
+        case SAUCE:
+            if (value != "skip" && value != "draw")
+                return usage_error("--sauce takes skip or draw");
+            sauce = value == "draw" ? SauceUse::Draw : SauceUse::Skip;
+            sauce_given = true;
+            break;
         case DELAY:
             if (!parse_number(value, 0, UINT16_MAX, delay))
                 return usage_error("--delay takes milliseconds from 0 to 65535");
@@ -277,6 +286,7 @@ int glyphex_main(int argc, char** argv) {
         return usage_error("a FILE to view and --load do not go together");
     if (view_options && view_file.empty())
         return usage_error("--translation and --delay go with a FILE to view");
+    if (sauce_given && view_file.empty()) return usage_error("--sauce goes with a FILE to view");
     if (menu_start && (line_spec.empty() || !view_file.empty() || !load_spec.empty()))
         return usage_error("--menu goes with a line and no FILE or --load");
     if (ascii && (view_file.empty() && (line_spec.empty() || menu_start || !load_spec.empty())))
@@ -284,6 +294,11 @@ int glyphex_main(int argc, char** argv) {
     std::string why;
     if (!view_file.empty() &&
         !make_view_request(view_file, ascii, int(translation), delay, start, why)) {
+        std::fprintf(stderr, "glyphex: %s\n", why.c_str());
+        return 2;
+    }
+    int art_fd = -1; // the copy of the file's art without its SAUCE record, open for the run
+    if (!view_file.empty() && !play_without_sauce(view_file, sauce, start, art_fd, why)) {
         std::fprintf(stderr, "glyphex: %s\n", why.c_str());
         return 2;
     }
@@ -332,6 +347,7 @@ int glyphex_main(int argc, char** argv) {
     pc.frontend = fe.get();
     pc.baud = uint32_t(baud);
     pc.view.file = view_file; // the front ends say when it has played to its end
+    if (art_fd >= 0) pc.view.played = start.dump_name;
     if (line)
         serial_attach(pc, std::move(line), line_spec,
                       [line_options](const std::string& a, std::string& e) {
@@ -349,6 +365,7 @@ int glyphex_main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "render") == 0) return render_main(argc - 2, argv + 2);
+    if (argc > 1 && std::strcmp(argv[1], "gallery") == 0) return gallery_main(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "call") == 0) {
         // A board of the phonebook: its entry's options, then those given after its name.
         std::vector<std::string> args;

@@ -4,13 +4,18 @@
 #include "app/start_request.h"
 #include "atascii/screen_record.h"
 #include "frontends/render/render_frontend.h"
+#include "frontends/render/sauce.h"
 #include "frontends/render/screen_text.h"
 #include "pc/pc.h"
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -107,11 +112,31 @@ struct RenderRun {
     std::string output;         // -o as given, empty without
     bool output_folder = false; // -o names a folder
     bool force = false;
+    bool recursive = false;
+    long jobs = 0; // 0: the number of cores
+    SauceUse sauce = SauceUse::Skip;
     std::vector<std::string> written; // the names render chose, once written
 };
 
-// Render one input to its output(s); the exit status of it.
-int render_input(RenderRun& run, const std::string& input) {
+// An input of the run: a file named on the command line, or one found in a folder that was
+// (under its path in that folder, which it keeps in -o DIR/).
+struct Input {
+    std::string path;
+    std::string in_folder; // empty for a file named on the command line
+};
+// The exit status of an input whose output is newer than it is: nothing to do.
+constexpr int UP_TO_DATE = -1;
+
+bool newer_or_same(const std::string& output, const std::string& input) {
+    struct stat out, in;
+    if (stat(output.c_str(), &out) != 0 || stat(input.c_str(), &in) != 0) return false;
+    return out.st_mtim.tv_sec > in.st_mtim.tv_sec ||
+           (out.st_mtim.tv_sec == in.st_mtim.tv_sec && out.st_mtim.tv_nsec >= in.st_mtim.tv_nsec);
+}
+
+// Render one input to its output(s); the exit status of it, or UP_TO_DATE.
+int render_input(RenderRun& run, const Input& item) {
+    const std::string& input = item.path;
     RenderJob job = run.job;
     job.title = input;
     // The name: -o's, or one render makes of the input's and the format's, which replaces
@@ -122,18 +147,37 @@ int render_input(RenderRun& run, const std::string& input) {
     } else if (run.output_folder) {
         std::string dir = run.output;
         if (dir.back() != '/') dir += '/';
-        job.output = dir + base_name(input) + ext;
+        job.output = dir + (item.in_folder.empty() ? base_name(input) : item.in_folder) + ext;
     } else {
         job.output = run.output;
     }
     bool chosen = run.output.empty() || run.output_folder;
     job.replace = !chosen || run.force;
+    if (!item.in_folder.empty()) {
+        // A folder's file: its output is render's own, made again once the file is newer.
+        if (!run.force && newer_or_same(job.output, input)) return UP_TO_DATE;
+        job.replace = true;
+        std::error_code e;
+        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path(), e);
+        if (e) return input_fault(job.output + ": " + e.message(), 1);
+    }
 
     if (run.screen.empty()) {
         StartRequest request;
         std::string error;
         if (!make_view_request(input, run.ascii, int(run.translation), 0, request, error))
             return input_fault(error, 2);
+        SauceScan sauce;
+        int art_fd = -1;
+        if (!play_without_sauce(input, run.sauce, request, art_fd, error, &sauce))
+            return input_fault(error, 2);
+        struct ArtCopy { // closed whichever way the input ends
+            int fd;
+            ~ArtCopy() {
+                if (fd >= 0) close(fd);
+            }
+        } art_copy{art_fd};
+        if (sauce.found) job.fields = sauce_text_fields(sauce.record);
         // The Atari screen's cursor is a cell the program inverts: told to keep it off, it
         // never draws it, so no cell is changed by it.
         request.graphics_cursor = job.cursor ? -1 : 0;
@@ -146,7 +190,7 @@ int render_input(RenderRun& run, const std::string& input) {
         if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (uint64_t(st.st_size) > job.max_bytes)
                 return input_fault(render_too_long(input, job.max_bytes), 2);
-            job.input_size = uint64_t(st.st_size);
+            job.input_size = art_fd >= 0 ? sauce.art_bytes : uint64_t(st.st_size);
         }
         int status = run_render(job, request);
         if (status == 0 && chosen) run.written.push_back(job.output);
@@ -188,6 +232,108 @@ int render_input(RenderRun& run, const std::string& input) {
     }
     return 0;
 }
+// The files of a folder given as an input, in the order of their names: its sub-folders'
+// too when recursive; none inside skip (the output folder, should it be inside).
+bool folder_files(const std::string& folder, bool recursive, const std::string& skip,
+                  std::vector<Input>& out, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    fs::path root(folder);
+    fs::path skipped = skip.empty() ? fs::path() : fs::weakly_canonical(skip, e);
+    std::vector<Input> found;
+    auto visit = [&](const fs::directory_entry& entry) {
+        std::error_code ee;
+        if (!entry.is_regular_file(ee)) return;
+        if (!skipped.empty()) {
+            fs::path c = fs::weakly_canonical(entry.path(), ee);
+            auto [a, b] = std::mismatch(skipped.begin(), skipped.end(), c.begin(), c.end());
+            if (a == skipped.end()) return;
+        }
+        found.push_back({entry.path().string(), entry.path().lexically_relative(root).string()});
+    };
+    if (recursive) {
+        for (fs::recursive_directory_iterator it(root, e), end; !e && it != end; it.increment(e))
+            visit(*it);
+    } else {
+        for (fs::directory_iterator it(root, e), end; !e && it != end; it.increment(e)) visit(*it);
+    }
+    if (e) {
+        error = folder + ": " + e.message();
+        return false;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Input& a, const Input& b) { return a.path < b.path; });
+    out.insert(out.end(), found.begin(), found.end());
+    return true;
+}
+
+// Each input rendered by a child process of its own, at most `jobs` at once: an emulated PC
+// and its program are one run's, and a child that fails or crashes takes no other with it.
+// The statuses in the order of the inputs.
+std::vector<int> render_in_children(RenderRun& run, const std::vector<Input>& inputs, long jobs) {
+    std::vector<int> status(inputs.size(), 0);
+    std::vector<std::pair<pid_t, std::size_t>> running;
+    std::size_t next = 0;
+    std::fflush(nullptr);
+    auto reap = [&]() {
+        int ws = 0;
+        pid_t pid;
+        while ((pid = waitpid(-1, &ws, 0)) < 0 && errno == EINTR) {
+        }
+        if (pid < 0) return;
+        auto it = std::find_if(running.begin(), running.end(),
+                               [&](const auto& r) { return r.first == pid; });
+        if (it == running.end()) return;
+        int s = WIFEXITED(ws) ? WEXITSTATUS(ws) : 1;
+        if (WIFSIGNALED(ws))
+            std::fprintf(stderr, "glyphex render: %s: the render ended by signal %d\n",
+                         inputs[it->second].path.c_str(), WTERMSIG(ws));
+        status[it->second] = s == 255 ? UP_TO_DATE : s;
+        running.erase(it);
+    };
+    while (next < inputs.size() || !running.empty()) {
+        if (next < inputs.size() && long(running.size()) < jobs) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                int s = render_input(run, inputs[next]);
+                std::fflush(nullptr);
+                _exit(s == UP_TO_DATE ? 255 : s);
+            }
+            if (pid < 0) {
+                // No more processes: this one here, then on.
+                status[next] = render_input(run, inputs[next]);
+            } else {
+                running.emplace_back(pid, next);
+            }
+            ++next;
+            continue;
+        }
+        reap();
+    }
+    return status;
+}
+
+// --info: each input's SAUCE fields, under its name when there are several; status 1 when
+// one has no record, 2 when one cannot be read.
+int print_info(const std::vector<std::string>& inputs) {
+    int worst = 0;
+    for (const std::string& input : inputs) {
+        SauceScan scan;
+        std::string error;
+        if (inputs.size() > 1)
+            std::printf("%s%s:\n", &input == &inputs.front() ? "" : "\n", input.c_str());
+        if (!scan_sauce_file(input, scan, error)) {
+            worst = std::max(worst, input_fault(error, 2));
+        } else if (!scan.found) {
+            std::fprintf(stderr, "glyphex render: %s: %s\n", input.c_str(),
+                         scan.note.empty() ? "no SAUCE record" : scan.note.c_str());
+            worst = std::max(worst, 1);
+        } else {
+            std::fputs(sauce_info(scan.record).c_str(), stdout);
+        }
+    }
+    return worst;
+}
 } // namespace
 
 int render_main(int argc, char** argv) {
@@ -195,8 +341,9 @@ int render_main(int argc, char** argv) {
     RenderRun run;
     RenderJob& job = run.job;
     job.max_bytes = MAX_INPUT_BYTES;
-    std::vector<std::string> inputs;
+    std::vector<std::string> arguments;
     std::string format;
+    bool info = false;
     for (int i = 0; i < argc; ++i) {
         using namespace render_options;
         std::string arg = argv[i];
@@ -204,7 +351,7 @@ int render_main(int argc, char** argv) {
         if (!option) {
             if (!arg.empty() && arg[0] == '-' && arg != "-")
                 return render_error("unknown option '" + arg + "'");
-            inputs.push_back(arg);
+            arguments.push_back(arg);
             continue;
         }
         // A missing value is refused as a wrong one is, with the option's own message.
@@ -230,6 +377,13 @@ int render_main(int argc, char** argv) {
             break;
         case FORCE:
             run.force = true;
+            break;
+        case RECURSIVE:
+            run.recursive = true;
+            break;
+        case JOBS:
+            if (!given || !parse_number(v, 1, 1024, run.jobs))
+                return render_error("-j takes a number of renders at once from 1 to 1024");
             break;
         case OUTPUT:
             if (!given || v.empty()) return render_error(arg + " needs a file name");
@@ -289,6 +443,14 @@ int render_main(int argc, char** argv) {
         case NO_INVERSE_NOTE:
             text_export_options().inverse_note = false;
             break;
+        case SAUCE:
+            if (!given || (v != "skip" && v != "draw"))
+                return render_error("--sauce takes skip or draw");
+            run.sauce = v == "draw" ? SauceUse::Draw : SauceUse::Skip;
+            break;
+        case INFO:
+            info = true;
+            break;
         case SCREEN:
             if (!given) return render_error("--screen takes a number or all");
             run.screen = v;
@@ -297,7 +459,8 @@ int render_main(int argc, char** argv) {
             break;
         }
     }
-    if (inputs.empty()) return render_error("no input file");
+    if (arguments.empty()) return render_error("no input file");
+    if (info) return print_info(arguments);
     if (!run.screen.empty() && run.ascii)
         return render_error("a screen file holds Atari screens: --ascii does not go with "
                             "--screen");
@@ -324,6 +487,21 @@ int render_main(int argc, char** argv) {
     }
     if (run.output_folder && !is_folder(run.output))
         return render_error("-o " + run.output + ": no such folder");
+    auto started = std::chrono::steady_clock::now();
+    std::vector<Input> inputs;
+    bool folders = false;
+    for (const std::string& a : arguments) {
+        if (!is_folder(a)) {
+            inputs.push_back({a, ""});
+            continue;
+        }
+        folders = true;
+        if (!run.output_folder)
+            return render_error(a + " is a folder: its files go into a folder, -o DIR/");
+        std::string error;
+        if (!folder_files(a, run.recursive, run.output, inputs, error)) return render_error(error);
+    }
+    if (inputs.empty()) return render_error("no files in the folders given");
     if (inputs.size() > 1 && !run.output.empty() && !run.output_folder)
         return render_error("several inputs are written beside themselves, or with -o DIR/ "
                             "into a folder, not all to '" +
@@ -331,16 +509,32 @@ int render_main(int argc, char** argv) {
     // A long animation says how far it has come, where a person watches standard error.
     job.progress = job.format == RenderFormat::Gif && isatty(STDERR_FILENO);
 
+    long jobs = run.jobs > 0 ? run.jobs : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    std::vector<int> statuses;
+    if (jobs > 1 && inputs.size() > 1) {
+        job.progress = false; // several at once would write over each other's line
+        statuses = render_in_children(run, inputs, jobs);
+    } else {
+        for (const Input& input : inputs) statuses.push_back(render_input(run, input));
+    }
     int worst = 0;
-    std::size_t failed = 0;
-    for (const std::string& input : inputs) {
-        int status = render_input(run, input);
+    std::size_t failed = 0, current = 0;
+    for (int status : statuses) {
+        if (status == UP_TO_DATE) {
+            ++current;
+            continue;
+        }
         if (status != 0) ++failed;
         worst = std::max(worst, status);
     }
-    if (inputs.size() > 1) {
-        std::fprintf(stderr, "glyphex render: %zu of %zu inputs written, %zu failed\n",
-                     inputs.size() - failed, inputs.size(), failed);
+    if (inputs.size() > 1 || folders) {
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::string up_to_date =
+            current > 0 ? ", " + std::to_string(current) + " up to date" : std::string();
+        std::fprintf(stderr, "glyphex render: %zu of %zu inputs written%s, %zu failed, in %.1f s\n",
+                     inputs.size() - failed - current, inputs.size(), up_to_date.c_str(), failed,
+                     seconds);
     } else if (!run.written.empty()) {
         // The name render chose, so that it can be found.
         std::fprintf(stderr, "glyphex render: wrote %s%s\n", run.written.front().c_str(),

@@ -9,10 +9,14 @@ enum Id {
     OUTPUT,
     FORMAT,
     FORCE,
+    RECURSIVE,
+    JOBS,
     ASCII,
     TRANSLATION,
     AT,
     SCREEN,
+    SAUCE,
+    INFO,
     STATUS,
     CURSOR,
     SCALE,
@@ -36,7 +40,13 @@ inline constexpr Option TABLE[] = {
      "-o DIR/\twrite into the folder DIR, each IN under its own name with the\n"
      "format's extension (the way for several inputs to one folder)"},
     {FORMAT, "--format", "png|gif|txt|ans|html", "the format (default: OUT's extension, else png)"},
-    {FORCE, "--force", "", "replace a file of the name render chose"},
+    {FORCE, "--force", "",
+     "replace a file of the name render chose (a folder's files: render\n"
+     "again those whose output is newer than they are)"},
+    {RECURSIVE, "-r --recursive", "",
+     "an IN that is a folder: its sub-folders' files too (with -o DIR/,\n"
+     "into DIR's sub-folders of the same names)"},
+    {JOBS, "-j --jobs", "N", "render N inputs at once (default: the number of cores)"},
     {ASCII, "--ascii", "", "play IN on the VT100 screen (default: the Atari screen)"},
     {TRANSLATION, "--translation", "0|1|2",
      "the dump translation: 0 None (default), 1 CR-LF, 2 All"},
@@ -46,6 +56,11 @@ inline constexpr Option TABLE[] = {
     {SCREEN, "--screen", "N|all",
      "IN is a screen file: show its screen N (from 1), or every\n"
      "screen, each to OUT numbered (out-1.png, out-2.png, ...)"},
+    {SAUCE, "--sauce", "skip|draw",
+     "IN's SAUCE record (title, author, group, date) left out of what\n"
+     "plays, its fields into the PNG's text, the GIF's comment and the\n"
+     "page's caption (skip, the default); draw: IN plays whole"},
+    {INFO, "--info", "", "print the fields of each IN's SAUCE record; nothing is written"},
     {STATUS, "--status --no-status", "", "with the status line (--no-status: without, the default)",
      PICTURES},
     {CURSOR, "--cursor --no-cursor", "", "with the cursor (--no-cursor: without, the default)",
@@ -89,7 +104,9 @@ inline constexpr const char* SYNOPSIS =
     "Plays IN onto the screen with no window and writes the screen: .png (the picture), .gif\n"
     "(the playback, animated), .txt (UTF-8 text), .ans (text with ANSI colours), .html (a\n"
     "standalone page). Without -o it writes IN with the format's extension added (art.atr\n"
-    "gives art.atr.png), never over a file that is there (--force replaces it).\n"
+    "gives art.atr.png), never over a file that is there (--force replaces it). An IN that\n"
+    "is a folder renders its files into -o DIR/, each under its path in the folder, skipping\n"
+    "those whose output is newer than they are.\n"
     "\n";
 inline constexpr const char* PICTURES_TEXT =
     "\n"
@@ -100,7 +117,7 @@ inline constexpr const char* EXIT_TEXT =
     "\n"
     "Exit status: 0 when every output was written, 1 when one could not be, 2 for a bad\n"
     "command line or an input that cannot be played. Of several inputs, one that fails does\n"
-    "not stop the others, and a closing line counts both.\n";
+    "not stop the others, and a closing line counts them, with the time taken.\n";
 // Where the text of a row starts.
 constexpr std::size_t HELP_COLUMN = 23;
 } // namespace render_options

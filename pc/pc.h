@@ -32,7 +32,8 @@ struct KeyboardBuffer {
 // A file given on the command line to view (glyphex FILE), for what the front ends show off
 // the emulated screen: its name, and whether the program's dump has played it to its end.
 struct ViewStatus {
-    std::string file; // empty: no file to view in this run
+    std::string file;   // empty: no file to view in this run
+    std::string played; // the name the dump plays it by, when not file's (a copy of its art)
     bool ended = false;
 };
 
@@ -81,7 +82,7 @@ void pc_notice(Pc& pc, const std::string& text);
 // view, it has played to its end: the front ends say so, once.
 inline void pc_dump_ended(Pc& pc, const std::string& dump_name) {
     ViewStatus& v = pc.view;
-    if (v.file.empty() || v.ended || dump_name != v.file) return;
+    if (v.file.empty() || v.ended || (dump_name != v.file && dump_name != v.played)) return;
     v.ended = true;
     pc_notice(pc, v.file + " has played to its end");
 }

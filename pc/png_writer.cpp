@@ -45,7 +45,8 @@ struct PngImage {
     bool indexed = false;
     std::vector<png_color> palette;
     std::vector<png_byte> indices;
-    std::vector<png_byte> row; // an RGB row's room
+    std::vector<png_byte> row;  // an RGB row's room
+    std::vector<png_text> text; // tEXt (ASCII) or iTXt (UTF-8) chunks, pointing into the caller's
 };
 
 // The libpng part, over data made before (nothing here is changed after the setjmp).
@@ -77,6 +78,7 @@ bool write_png_image(std::FILE* file, const std::string& name, PngImage& image,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
     }
+    if (!image.text.empty()) png_set_text(png, info, image.text.data(), int(image.text.size()));
     png_write_info(png, info);
     if (image.indexed) png_set_packing(png); // one index a byte here, packed into the bits above
     for (int y = 0; y < picture.height; ++y) {
@@ -100,7 +102,7 @@ bool write_png_image(std::FILE* file, const std::string& name, PngImage& image,
 } // namespace
 
 bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
-                      std::string* error) {
+                      std::string* error, const PngTextFields& text) {
     // A screen shows a few colours: the picture goes as indices into a palette of them, which
     // stores the same pixels in a fraction of the room. Only a picture of more colours than a
     // palette takes is written as RGB.
@@ -112,6 +114,17 @@ bool write_png_stream(std::FILE* file, const std::string& name, const Picture& p
             image.palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
     } else {
         image.row.resize(std::size_t(picture.width) * 3);
+    }
+    for (const auto& [key, value] : text) {
+        png_text t{};
+        bool ascii = std::all_of(value.begin(), value.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        t.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+        t.key = const_cast<char*>(key.c_str());
+        t.text = const_cast<char*>(value.c_str());
+        t.text_length = ascii ? value.size() : 0;
+        t.itxt_length = ascii ? 0 : value.size();
+        image.text.push_back(t);
     }
     if (!write_png_image(file, name, image, error)) return false;
     // libpng writes through stdio: a failed write shows in the stream's error flag.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Picture {
@@ -45,6 +46,8 @@ void render_adapter(const VideoAdapter& v, BlinkPhase phase, Picture& out,
 // Write a picture as a PNG: indexed colour (a palette of its colours, 1 to 8 bits a pixel),
 // or 8-bit RGB for a picture of more than 256 colours; false with a message on failure.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);
-// The same into an open stream, left open (name is for the message).
+// The same into an open stream, left open (name is for the message), with text chunks of
+// (keyword, UTF-8 value).
+using PngTextFields = std::vector<std::pair<std::string, std::string>>;
 bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
-                      std::string* error);
+                      std::string* error, const PngTextFields& text = {});

@@ -14,7 +14,8 @@ build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libssh-dev
   python3-fonttools"
 frontends="libsdl2-dev libtermkey-dev"
 testing="clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm
-  inetutils-inetd inetutils-telnetd vttest chromium openssh-server openssh-client"
+  inetutils-inetd inetutils-telnetd vttest chromium openssh-server openssh-client parallel
+  ansilove"
 case "${1:-build}" in
   build) want="$build" ;;
   run) want="$build $frontends" ;;

@@ -185,7 +185,7 @@ int GifWriter::write_out(GifFileType* gif, const unsigned char* data, int length
 }
 
 bool GifWriter::open(std::FILE* stream, const std::string& name, int width, int height,
-                     uint64_t max_bytes, std::string& error) {
+                     uint64_t max_bytes, std::string& error, const std::string& comment) {
     path_ = name;
     width_ = width;
     height_ = height;
@@ -210,6 +210,16 @@ bool GifWriter::open(std::FILE* stream, const std::string& name, int width, int 
     int status = EGifPutScreenDesc(gif_, width, height, 8, 0, map);
     GifFreeMapObject(map);
     if (status == GIF_ERROR) return fail(gif_->Error, error);
+    if (comment.empty()) return true;
+    // A comment extension: the text in sub-blocks of at most 255 bytes.
+    if (EGifPutExtensionLeader(gif_, COMMENT_EXT_FUNC_CODE) == GIF_ERROR)
+        return fail(gif_->Error, error);
+    for (std::size_t at = 0; at < comment.size(); at += 255) {
+        std::size_t n = std::min<std::size_t>(255, comment.size() - at);
+        if (EGifPutExtensionBlock(gif_, int(n), comment.data() + at) == GIF_ERROR)
+            return fail(gif_->Error, error);
+    }
+    if (EGifPutExtensionTrailer(gif_) == GIF_ERROR) return fail(gif_->Error, error);
     return true;
 }
 

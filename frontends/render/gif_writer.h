@@ -23,9 +23,10 @@ class GifWriter {
     GifWriter& operator=(const GifWriter&) = delete;
 
     // Begin the animation of pictures of width x height in an open stream (left open; name
-    // is for the messages), of at most max_bytes bytes; false with a message.
+    // is for the messages), of at most max_bytes bytes, with a comment (none when empty);
+    // false with a message.
     bool open(std::FILE* stream, const std::string& name, int width, int height, uint64_t max_bytes,
-              std::string& error);
+              std::string& error, const std::string& comment = "");
     // The next frame, shown for delay_cs hundredths of a second. A frame equal to the one
     // before only lengthens that one.
     bool add(const Picture& frame, int delay_cs, std::string& error);

@@ -107,7 +107,10 @@ bool RenderFrontend::count_frame(int width, int height) {
 
 bool RenderFrontend::open_gif(Pc& pc, int width, int height) {
     if (!output_.open(pc, job_.output, error_, job_.replace)) return false;
-    gif_open_ = gif_.open(output_.stream(), job_.output, width, height, job_.max_gif_bytes, error_);
+    std::string comment;
+    for (const auto& [name, value] : job_.fields) comment += name + ": " + value + "\n";
+    gif_open_ = gif_.open(output_.stream(), job_.output, width, height, job_.max_gif_bytes, error_,
+                          comment);
     return gif_open_;
 }
 
@@ -228,7 +231,7 @@ void RenderFrontend::finish(Pc& pc) {
         case RenderFormat::Png:
             draw(pc);
             ok = output_.open(pc, job_.output, error_, job_.replace) &&
-                 write_png_stream(output_.stream(), job_.output, frame_, &error_) &&
+                 write_png_stream(output_.stream(), job_.output, frame_, &error_, job_.fields) &&
                  output_.commit(pc, error_);
             break;
         case RenderFormat::Gif:
@@ -245,7 +248,8 @@ void RenderFrontend::finish(Pc& pc) {
             ok = write_text(pc, screen_ansi(read_screen_text(pc.video, job_.colors)));
             break;
         case RenderFormat::Html:
-            ok = write_text(pc, screen_html(read_screen_text(pc.video, job_.colors), job_.title));
+            ok = write_text(pc, screen_html(read_screen_text(pc.video, job_.colors), job_.title,
+                                            text_export_options(), job_.fields));
             break;
         }
     }

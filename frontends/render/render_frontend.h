@@ -10,6 +10,8 @@
 #include "pc/render.h"
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class RenderFormat { Png, Gif, Txt, Ans, Html };
 constexpr uint64_t GIF_MAX_BYTES = uint64_t(256) << 20;
@@ -32,6 +34,9 @@ struct RenderJob {
     long frame_bytes = 40;
     long baud = 2400;
     std::string title; // of an HTML page; the input's name
+    // The art's own fields (its SAUCE record's Title, Author, ...): the PNG's text chunks, the
+    // GIF's comment, the HTML page's meta tags and caption.
+    std::vector<std::pair<std::string, std::string>> fields;
     // The most bytes a file may play (one poll each): a longer one (an endless device or FIFO)
     // ends the run with status 2 and no output.
     uint64_t max_bytes = uint64_t(16) << 20;

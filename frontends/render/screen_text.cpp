@@ -4,6 +4,7 @@
 #include "fonts/utf8.h"
 #include "frontends/common/glyph_reader.h"
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 // The web fonts of the pages, WOFF in base64: made by tools/gen_webfont.py when GLYPHEX is
@@ -157,7 +158,21 @@ std::string screen_ansi(const ScreenText& s, const TextExportOptions& o) {
     return out;
 }
 
-std::string screen_html(const ScreenText& s, const std::string& title, const TextExportOptions& o) {
+namespace {
+std::string html_escaped(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '&' || ch == '<' || ch == '>' || ch == '"')
+            append_html_char(char32_t(ch), out);
+        else
+            out += ch;
+    }
+    return out;
+}
+} // namespace
+
+std::string screen_html(const ScreenText& s, const std::string& title, const TextExportOptions& o,
+                        const PageFields& fields) {
     // Every colour the screen uses gets a foreground and a background class.
     std::vector<uint32_t> palette;
     auto index_of = [&](uint32_t rgb) {
@@ -200,18 +215,21 @@ std::string screen_html(const ScreenText& s, const std::string& title, const Tex
         css += ".f" + std::to_string(i) + "{color:" + hex_color(palette[i]) + "}";
         css += ".b" + std::to_string(i) + "{background-color:" + hex_color(palette[i]) + "}\n";
     }
-    std::string escaped_title;
-    for (char ch : title) {
-        if (ch == '&' || ch == '<' || ch == '>')
-            append_html_char(char32_t(ch), escaped_title);
-        else
-            escaped_title += ch;
+    std::string shown_title = title, meta, caption;
+    for (const auto& [name, value] : fields) {
+        if (name == "Title") shown_title = value;
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        meta += "<meta name=\"" + lower + "\" content=\"" + html_escaped(value) + "\">\n";
+        caption += "<dt>" + html_escaped(name) + "</dt><dd>" + html_escaped(value) + "</dd>\n";
     }
+    std::string escaped_title = html_escaped(shown_title);
     // The font's cell is one em square (its pixels 1/8 em, line height one em); 16px makes
     // each pixel of the screen two of the page's.
     const char* family = s.atari_screen ? "GlyphexAtari" : "GlyphexPc";
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    page += meta;
+    page += "<title>";
     page += escaped_title;
     page += "</title>\n<style>\n@font-face{font-family:\"";
     page += family;
@@ -228,10 +246,15 @@ std::string screen_html(const ScreenText& s, const std::string& title, const Tex
             "/* .inv marks an Atari character drawn in inverse video: the character of its "
             "inverse shape, or its normal form with the colours exchanged */\n"
             ".inv{}\n.blink{animation:blink 1.07s steps(1) infinite}\n"
-            "@keyframes blink{50%{color:transparent}}\n";
+            "@keyframes blink{50%{color:transparent}}\n"
+            "dl.caption{margin:16px 0 0;color:#aaa;font-family:sans-serif;font-size:14px}\n"
+            "dl.caption dt{float:left;clear:left;width:6em;color:#777}dl.caption dd{margin:0 0 0 "
+            "6em}\n";
     page += css;
     page += "</style>\n</head>\n<body>\n<pre class=\"screen\">";
     page += body;
-    page += "</pre>\n</body>\n</html>\n";
+    page += "</pre>\n";
+    if (!caption.empty()) page += "<dl class=\"caption\">\n" + caption + "</dl>\n";
+    page += "</body>\n</html>\n";
     return page;
 }

@@ -5,6 +5,7 @@
 // every cell with the screen's own glyph (a web font made from the 8x8 fonts).
 #include "pc/render.h"
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ScreenCharacter {
@@ -53,6 +54,10 @@ std::string screen_ansi(const ScreenText& s, const TextExportOptions& o = text_e
 // CSS classes, the glyphs from an embedded web font (the common forms in any other font). An
 // inverse Atari character is the character of its inverse shape in the normal colours where
 // the page's glyphs draw that shape exactly, else its normal form with the colours exchanged:
-// the picture is the screen's, and the page's text, copied, keeps the inverse shapes.
+// the picture is the screen's, and the page's text, copied, keeps the inverse shapes. The
+// art's fields (name, value: Title, Author, Group, Date, Comment) go into the page's meta
+// tags and a caption below the screen; a Title is the page's title.
+using PageFields = std::vector<std::pair<std::string, std::string>>;
 std::string screen_html(const ScreenText& s, const std::string& title,
-                        const TextExportOptions& o = text_export_options());
+                        const TextExportOptions& o = text_export_options(),
+                        const PageFields& fields = {});

@@ -223,7 +223,7 @@ TEST(RenderShare, SeveralInputsAreRenderedEachAndCounted) {
     EXPECT_EQ(r.status, 2) << r.err; // the worst: an input that cannot be read
     EXPECT_NE(r.err.find("art/missing.atr"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("out/c.atr.png is there already"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("glyphex render: 2 of 4 inputs written, 2 failed\n"), std::string::npos)
+    EXPECT_NE(r.err.find("glyphex render: 2 of 4 inputs written, 2 failed, in "), std::string::npos)
         << r.err;
     EXPECT_EQ(read_file(dir.file("out/c.atr.png")), OLD);
     // Each is what a render of it alone writes.
@@ -236,7 +236,7 @@ TEST(RenderShare, SeveralInputsAreRenderedEachAndCounted) {
     // Without -o each goes beside its input; all written, status 0.
     r = render(dir.path, {"art/a.atr", "art/sub/b.atr", "--format", "txt", "--no-inverse-note"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("glyphex render: 2 of 2 inputs written, 0 failed\n"), std::string::npos)
+    EXPECT_NE(r.err.find("glyphex render: 2 of 2 inputs written, 0 failed, in "), std::string::npos)
         << r.err;
     EXPECT_EQ(read_file(dir.file("art/a.atr.txt")).substr(0, 4), "AAA\n");
     EXPECT_EQ(read_file(dir.file("art/sub/b.atr.txt")).substr(0, 4), "BBB\n");
