@@ -297,8 +297,8 @@ int glyphex_main(int argc, char** argv) {
         std::fprintf(stderr, "glyphex: %s\n", why.c_str());
         return 2;
     }
-    int art_fd = -1; // the copy of the file's art without its SAUCE record, open for the run
-    if (!view_file.empty() && !play_without_sauce(view_file, sauce, start, art_fd, why)) {
+    ArtLimit art; // the file's art without its SAUCE record
+    if (!view_file.empty() && !play_without_sauce(view_file, sauce, art, why)) {
         std::fprintf(stderr, "glyphex: %s\n", why.c_str());
         return 2;
     }
@@ -347,7 +347,7 @@ int glyphex_main(int argc, char** argv) {
     pc.frontend = fe.get();
     pc.baud = uint32_t(baud);
     pc.view.file = view_file; // the front ends say when it has played to its end
-    if (art_fd >= 0) pc.view.played = start.dump_name;
+    pc.art = art;
     if (line)
         serial_attach(pc, std::move(line), line_spec,
                       [line_options](const std::string& a, std::string& e) {

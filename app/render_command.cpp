@@ -95,6 +95,7 @@ int run_render(const RenderJob& job, const StartRequest& request) {
     RenderFrontend fe(job);
     Pc pc;
     pc.frontend = &fe;
+    pc.art = job.art;
     auto g = std::make_unique<Glyphex>(pc); // a run's record is large: on the heap
     g->start = request;
     RunEnd end = run_program(*g);
@@ -168,15 +169,8 @@ int render_input(RenderRun& run, const Input& item) {
         if (!make_view_request(input, run.ascii, int(run.translation), 0, request, error))
             return input_fault(error, 2);
         SauceScan sauce;
-        int art_fd = -1;
-        if (!play_without_sauce(input, run.sauce, request, art_fd, error, &sauce))
+        if (!play_without_sauce(input, run.sauce, job.art, error, &sauce))
             return input_fault(error, 2);
-        struct ArtCopy { // closed whichever way the input ends
-            int fd;
-            ~ArtCopy() {
-                if (fd >= 0) close(fd);
-            }
-        } art_copy{art_fd};
         if (sauce.found) job.fields = sauce_text_fields(sauce.record);
         // The Atari screen's cursor is a cell the program inverts: told to keep it off, it
         // never draws it, so no cell is changed by it.
@@ -190,7 +184,7 @@ int render_input(RenderRun& run, const Input& item) {
         if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (uint64_t(st.st_size) > job.max_bytes)
                 return input_fault(render_too_long(input, job.max_bytes), 2);
-            job.input_size = art_fd >= 0 ? sauce.art_bytes : uint64_t(st.st_size);
+            job.input_size = job.art.set ? job.art.bytes : uint64_t(st.st_size);
         }
         int status = run_render(job, request);
         if (status == 0 && chosen) run.written.push_back(job.output);

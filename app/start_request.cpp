@@ -1,12 +1,12 @@
 #include "app/start_request.h"
 #include "atascii/screen_record.h"
 #include "frontends/render/sauce.h"
+#include "pc/pc.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,9 +129,9 @@ bool make_view_request(const std::string& file, bool ascii, int translation, lon
     return true;
 }
 
-bool play_without_sauce(const std::string& file, SauceUse use, StartRequest& out, int& art_fd,
-                        std::string& error, SauceScan* scan) {
-    art_fd = -1;
+bool play_without_sauce(const std::string& file, SauceUse use, ArtLimit& limit, std::string& error,
+                        SauceScan* scan) {
+    limit = ArtLimit{};
     SauceScan found;
     if (!scan_sauce_file(file, found, error)) return false;
     if (!found.note.empty())
@@ -139,28 +139,15 @@ bool play_without_sauce(const std::string& file, SauceUse use, StartRequest& out
                      found.note.c_str());
     if (scan) *scan = found;
     if (!found.found || use == SauceUse::Draw) return true;
-    std::string bytes;
-    if (!read_whole_file(file, bytes, error)) return false;
-    bytes.resize(std::min<std::size_t>(bytes.size(), std::size_t(found.art_bytes)));
-    int fd = memfd_create("glyphex-art", MFD_CLOEXEC);
-    if (fd < 0) {
-        error = file + ": no memory file for its art: " + std::strerror(errno);
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) {
+        error = file + ": " + std::strerror(errno);
         return false;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = file + ": " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    std::string name = "/proc/self/fd/" + std::to_string(fd);
-    std::memcpy(out.dump_name, name.c_str(), name.size() + 1);
-    art_fd = fd;
+    limit.set = true;
+    limit.device = uint64_t(st.st_dev);
+    limit.inode = uint64_t(st.st_ino);
+    limit.bytes = found.art_bytes;
     return true;
 }
 

@@ -14,12 +14,13 @@ bool make_view_request(const std::string& file, bool ascii, int translation, lon
 // it out of what plays (the default), or play the file whole.
 enum class SauceUse { Skip, Draw };
 struct SauceScan;
-// The file to view as it should play: when it ends in a SAUCE record (and use is Skip), its
-// art alone, copied into a memory file whose name (/proc/self/fd/N) replaces out.dump_name;
-// art_fd is that file's descriptor (close it after the run), else -1. The scan goes to scan;
-// a record that is not taken is named on standard error with its reason.
-bool play_without_sauce(const std::string& file, SauceUse use, StartRequest& out, int& art_fd,
-                        std::string& error, SauceScan* scan = nullptr);
+struct ArtLimit;
+// The file to view or render as it should play: when it ends in a SAUCE record (and use is
+// Skip), limit is set so that the PC's reads of that file end with its art; the dump still
+// opens it by its own name. The scan goes to scan; a record that is not taken is named on
+// standard error with its reason.
+bool play_without_sauce(const std::string& file, SauceUse use, ArtLimit& limit, std::string& error,
+                        SauceScan* scan = nullptr);
 // Load SPEC, "FILE" or "FILE:N": screen N (from 1; the last without :N) of a screen file.
 bool make_load_request(const std::string& argument, StartRequest& out, std::string& error);
 // A call on the line: straight into the loop that talks to it, the Atari screen's unless

@@ -1,11 +1,61 @@
 #include "pc/dos.h"
+#include "pc/pc.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// A read stream of a file whose reads end after a number of bytes (Pc::art), and the
+// descriptor behind each such stream, for dos_same_file.
+struct LimitedRead {
+    int fd;
+    uint64_t left;
+};
+std::map<FILE*, int>& limited_descriptors() {
+    static std::map<FILE*, int> streams;
+    return streams;
+}
+
+ssize_t limited_read(void* cookie, char* buffer, std::size_t size) {
+    auto* r = static_cast<LimitedRead*>(cookie);
+    if (size > r->left) size = std::size_t(r->left);
+    if (size == 0) return 0;
+    ssize_t n;
+    while ((n = read(r->fd, buffer, size)) < 0 && errno == EINTR) {
+    }
+    if (n > 0) r->left -= uint64_t(n);
+    return n;
+}
+
+int limited_close(void* cookie) {
+    auto* r = static_cast<LimitedRead*>(cookie);
+    int status = close(r->fd);
+    delete r;
+    return status;
+}
+
+FILE* open_limited(int fd, uint64_t bytes) {
+    auto* r = new LimitedRead{fd, bytes};
+    cookie_io_functions_t io{limited_read, nullptr, nullptr, limited_close};
+    FILE* f = fopencookie(r, "rb", io);
+    if (!f) {
+        delete r;
+        return nullptr;
+    }
+    limited_descriptors()[f] = fd;
+    return f;
+}
+
+int descriptor_of(FILE* f) {
+    auto found = limited_descriptors().find(f);
+    return found != limited_descriptors().end() ? found->second : fileno(f);
+}
+} // namespace
 
 FILE* dos_fopen(Pc& pc, const char* name, const char* mode) {
     pc_note_activity(pc);
@@ -56,7 +106,10 @@ FILE* dos_fopen(Pc& pc, const char* name, const char* mode) {
     }
     // Reads and writes wait as they do on any file (a FIFO's writer may be slow).
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, mode);
+    const ArtLimit& art = pc.art;
+    bool limited = art.set && flags == O_RDONLY && uint64_t(st.st_dev) == art.device &&
+                   uint64_t(st.st_ino) == art.inode;
+    FILE* f = limited ? open_limited(fd, art.bytes) : fdopen(fd, mode);
     if (!f) {
         int e = errno;
         close(fd);
@@ -69,7 +122,8 @@ FILE* dos_fopen(Pc& pc, const char* name, const char* mode) {
 
 bool dos_same_file(FILE* a, FILE* b) {
     struct stat sa, sb;
-    if (!a || !b || fstat(fileno(a), &sa) != 0 || fstat(fileno(b), &sb) != 0) return false;
+    if (!a || !b || fstat(descriptor_of(a), &sa) != 0 || fstat(descriptor_of(b), &sb) != 0)
+        return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -83,6 +137,7 @@ int dos_fflush(Pc&, FILE* stream) {
 }
 
 int dos_fclose(Pc&, FILE* stream) {
+    limited_descriptors().erase(stream);
     return std::fclose(stream);
 }
 

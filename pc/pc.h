@@ -32,9 +32,17 @@ struct KeyboardBuffer {
 // A file given on the command line to view (glyphex FILE), for what the front ends show off
 // the emulated screen: its name, and whether the program's dump has played it to its end.
 struct ViewStatus {
-    std::string file;   // empty: no file to view in this run
-    std::string played; // the name the dump plays it by, when not file's (a copy of its art)
+    std::string file; // empty: no file to view in this run
     bool ended = false;
+};
+
+// A file whose reads end after so many bytes: the art of a file with a SAUCE record, which
+// the program's dump plays without the record. Matched by the file itself (device and
+// inode), whatever name the program opens it by.
+struct ArtLimit {
+    bool set = false;
+    uint64_t device = 0, inode = 0;
+    uint64_t bytes = 0;
 };
 
 struct Pc {
@@ -54,6 +62,7 @@ struct Pc {
     uint32_t baud = 0;
     uint64_t pace_remainder = 0;
     ViewStatus view;
+    ArtLimit art;
     // The rows scrolled off the top of the screen (pushed by the video BIOS scroll). A mode set
     // or a clear of the screen keeps them: only pc_clear_scrollback empties it.
     Scrollback scrollback;
@@ -82,7 +91,7 @@ void pc_notice(Pc& pc, const std::string& text);
 // view, it has played to its end: the front ends say so, once.
 inline void pc_dump_ended(Pc& pc, const std::string& dump_name) {
     ViewStatus& v = pc.view;
-    if (v.file.empty() || v.ended || (dump_name != v.file && dump_name != v.played)) return;
+    if (v.file.empty() || v.ended || dump_name != v.file) return;
     v.ended = true;
     pc_notice(pc, v.file + " has played to its end");
 }

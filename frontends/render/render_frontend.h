@@ -7,6 +7,7 @@
 #include "frontends/render/output_file.h"
 #include "frontends/render/picture_shape.h"
 #include "pc/frontend.h"
+#include "pc/pc.h"
 #include "pc/render.h"
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ constexpr uint64_t GIF_MAX_BYTES = uint64_t(256) << 20;
 
 struct RenderJob {
     RenderFormat format = RenderFormat::Png;
+    ArtLimit art; // the input's art without its SAUCE record
     std::string output;
     // false: output is a name render chose, written only where no file is called so yet.
     bool replace = true;

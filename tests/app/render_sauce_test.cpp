@@ -202,12 +202,17 @@ TEST(RenderSauce, AFileToViewPlaysWithoutItsRecord) {
     write_file(dir.file("plain.atr"), ART);
     write_file(dir.file("art.atr"), ART + sauce(Record{}));
     for (const char* in : {"plain.atr", "art.atr"}) {
-        ChildResult c = run_glyphex_script(
-            dir, "idle 400\nsnapshot png " + std::string(in) + ".png\nkey F10\nkey Alt-F10\n",
-            {in});
+        ChildResult c = run_glyphex_script(dir,
+                                           "idle 400\nsnapshot png " + std::string(in) +
+                                               ".png\nkey F10\nsnapshot text menu.txt\n"
+                                               "key Alt-F10\n",
+                                           {in});
         ASSERT_EQ(c.status, 0) << c.err;
         EXPECT_NE(c.err.find(std::string(in) + " has played to its end"), std::string::npos)
             << c.err;
+        // The menu names the dump by the file's own name, as the configuration would keep it.
+        EXPECT_NE(read_file(dir.file("menu.txt")).find(in), std::string::npos)
+            << read_file(dir.file("menu.txt"));
     }
     EXPECT_EQ(read_png_file(dir.file("art.atr.png")), read_png_file(dir.file("plain.atr.png")));
     ChildResult whole =
