@@ -108,6 +108,8 @@ int sdl_choose(const std::string& title, const std::vector<std::string>& lines, 
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
-    SDL_Quit();
+    SDL_PumpEvents();
+    // SDL stays up for the window that may follow: quitting it would unload the libraries it
+    // opened for the display and the call's own window would load them again.
     return chosen;
 }

@@ -2,6 +2,7 @@
 // window of their own on a private X server, one picked by its number or the arrows, or none.
 #include "frontends/sdl_session.h"
 #include "support/test_bbs.h"
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -40,15 +41,22 @@ TEST(SdlCallList, TheBoardsAreListedInAWindowAndTheOnePickedIsCalled) {
                                               "line = \"" +
                                               raw_spec(second) + "\"\n");
         write_file(dir.file("s.txt"), "await text SECOND\nkey F10\nkey Alt-F10\n");
+        // The environment of the window's tests: the leak checker told what the window's
+        // libraries keep to the end, no sound, this server's display.
+        std::vector<std::string> env_text = {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy",
+                                             "LSAN_OPTIONS=suppressions=" GLYPHEX_SOURCE_DIR
+                                             "/tests/frontends/sdl/lsan.supp"};
+        if (const char* path = std::getenv("PATH")) env_text.push_back(std::string("PATH=") + path);
+        std::vector<char*> env;
+        for (std::string& e : env_text) env.push_back(e.data());
+        env.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
-            std::string display = "DISPLAY=" + x.name();
-            char* env[] = {display.data(), nullptr};
             if (chdir(dir.path.c_str()) != 0) _exit(126);
             int null = open("/dev/null", O_RDONLY);
             dup2(null, 0); // no terminal to ask on
             execle(GLYPHEX_BINARY, GLYPHEX_BINARY, "call", "--phonebook", "book.toml", "--ascii",
-                   "--headless", "--script", "s.txt", static_cast<char*>(nullptr), env);
+                   "--headless", "--script", "s.txt", static_cast<char*>(nullptr), env.data());
             _exit(127);
         }
         std::string window;
