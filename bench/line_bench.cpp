@@ -11,6 +11,7 @@
 #include "paired.h"
 #include "support/test_bbs.h"
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -307,8 +309,10 @@ INSTANTIATE_TEST_SUITE_P(Loops, LineThroughput,
 
 // A ZMODEM download of 16 MiB over a loopback telnet line (a board of the bench's own that
 // speaks telnet in BINARY, doubling 0xFF, with sz behind it on a socket pair) against lrzsz's
-// own sz and rz through a socket pair on the same machine: at least half its speed, and the
-// memory of the program flat.
+// own sz and rz through a socket pair on the same machine: at most twice its processor time
+// (the programs': glyphex with its rz and the board's sz, against sz and rz; the board's own
+// relaying is the bench's, not counted), and the memory of the program flat. Processor time,
+// as wall time on a machine of two cores shares them between the board, sz, glyphex and rz.
 class TelnetSzBoard {
   public:
     explicit TelnetSzBoard(const std::string& file) {
@@ -327,6 +331,7 @@ class TelnetSzBoard {
                 if (fd < 0) return;
                 serve(fd, file);
                 close(fd);
+                ++served; // its sz has ended and been waited for
             }
         });
     }
@@ -402,9 +407,20 @@ class TelnetSzBoard {
     }
     int listener_ = -1;
     std::thread thread_;
+
+  public:
+    std::atomic<int> served{0};
 };
 
-// sz and rz of lrzsz talking through a socket pair, in folders of their own: seconds taken.
+// Processor time (user and system) of this process's children that have ended, in seconds.
+double children_seconds() {
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// sz and rz of lrzsz talking through a socket pair, in folders of their own.
 double sz_to_rz(const std::string& file, const TempDir& into) {
     int sv[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
@@ -446,7 +462,8 @@ TEST(LineTransfer, ZmodemOverTelnetAtHalfTheSpeedOfSzToRzWithFlatMemory) {
     TelnetSzBoard board(source.file("big.bin"));
     long peak_kib = 0;
     const paired::Result r = paired::compare(
-        {"ZMODEM download of 16 MiB over telnet, glyphex against sz to rz through a socket pair",
+        {"ZMODEM download of 16 MiB over telnet, processor time, glyphex against sz to rz "
+         "through a socket pair",
          paired::Bound::at_most(2),
          {3, 7}},
         paired::Ratio::Cost,
@@ -455,21 +472,27 @@ TEST(LineTransfer, ZmodemOverTelnetAtHalfTheSpeedOfSzToRzWithFlatMemory) {
              TempDir dir;
              long peak = 0;
              std::string err;
-             auto t = Clock::now();
+             const int calls = board.served + 1;
+             const double before = children_seconds();
              EXPECT_EQ(run_measured(dir, "await transfer 600\nkey F10\nkey Alt-F10\n",
                                     {"--ascii", "--line",
                                      "telnet://127.0.0.1:" + std::to_string(board.port)},
                                     peak, err),
                        0)
                  << err;
-             double seconds = seconds_since(t);
+             // The board's sz is counted once it has been waited for.
+             auto start = Clock::now();
+             while (board.served < calls && seconds_since(start) < 20) pause_ms(1);
+             double seconds = children_seconds() - before;
              EXPECT_TRUE(read_file(dir.file("big.bin")) == content) << "the download differs";
              peak_kib = std::max(peak_kib, peak);
              return seconds;
          }},
         {"sz to rz", [&] {
              TempDir into;
-             return sz_to_rz(source.file("big.bin"), into);
+             const double before = children_seconds();
+             sz_to_rz(source.file("big.bin"), into);
+             return children_seconds() - before;
          }});
     EXPECT_TRUE(r.held) << r.line;
     const paired::Result peak =
