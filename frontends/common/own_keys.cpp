@@ -14,17 +14,20 @@ std::vector<OwnKey> window_own_keys(const Pc& pc) {
                     {{"F10", "back to the menu", false}, {"then Alt-F10", "leave GLYPHEX", false}});
     else
         keys.push_back({"Alt-F10", "leave GLYPHEX", false});
-    keys.insert(keys.end(), {
-                                {"F11", "fit the picture to the window, and back"},
-                                {"Alt-Enter", "full screen, and back"},
-                                {"PrtSc", "save the picture as glyphex-NNNN.png"},
-                                {"Shift-Ins", "paste the clipboard's text"},
-                                {"F12", "hang the line up"},
-                                {"Shift-F12", "reconnect the line"},
-                                {"Ctrl-F12", "download a file (Ctrl-Shift-F12: upload)"},
-                                {"Esc", "(while a file goes) cancel the transfer"},
-                                {"Shift-F11", "show these keys"},
-                            });
+    keys.insert(keys.end(),
+                {
+                    {"F11", "fit the picture to the window, and back"},
+                    {"Alt-Enter", "full screen, and back"},
+                    {"PrtSc", "save the picture as glyphex-NNNN.png"},
+                    {"Shift-Ins", "paste the clipboard's text"},
+                    {"F12", "hang the line up"},
+                    {"Shift-F12", "reconnect the line"},
+                    {"Ctrl-F12", "download a file (Ctrl-Shift-F12: upload)"},
+                    {"Esc", "(while a file goes) cancel the transfer"},
+                    {"PgUp/PgDn", "with Shift: a page back, on in the history (wheel: 3 rows)"},
+                    {"Ctrl-F11", "empty the history (the rows scrolled off the top)"},
+                    {"Shift-F11", "show these keys"},
+                });
     return keys;
 }
 
@@ -35,22 +38,23 @@ std::vector<OwnKey> terminal_own_keys(const Pc& pc) {
                                  {"then Ctrl-\\ a 0", "Alt-F10: leave GLYPHEX", false}});
     else
         keys.push_back({"Ctrl-\\ a 0", "Alt-F10: leave GLYPHEX", false});
-    keys.insert(keys.end(), {
-                                {"Ctrl-\\ 1 ... 0", "F1 ... F10"},
-                                {"Ctrl-\\ s, c or a, digit", "Shift-, Ctrl- or Alt-F1 ... F10"},
-                                {"Ctrl-\\ ! @ # ... )", "Shift-F1 ... Shift-F10"},
-                                {"Ctrl-\\ c, arrow", "Ctrl and an arrow, Home, End, PgUp, PgDn"},
-                                {"Ctrl-\\ m, key", "the key with Alt"},
-                                {"Ctrl-\\ b", "Ctrl-Break"},
-                                {"Ctrl-\\ t", "Shift-Tab"},
-                                {"Ctrl-\\ Ctrl-\\", "Ctrl-\\ itself"},
-                                {"Ctrl-\\ h or F12", "hang the line up"},
-                                {"Ctrl-\\ r or Shift-F12", "reconnect the line"},
-                                {"Ctrl-\\ d or u", "download, upload (or Ctrl-, Ctrl-Shift-F12)"},
-                                {"Esc or Ctrl-\\ c", "(while a file goes) cancel the transfer"},
-                                {"terminal's paste", "typed as the screen takes it"},
-                                {"Ctrl-\\ ? or Shift-F11", "show these keys"},
-                            });
+    keys.insert(keys.end(),
+                {
+                    {"Ctrl-\\ 1 ... 0", "F1 ... F10"},
+                    {"Ctrl-\\ s, c or a, digit", "Shift-, Ctrl- or Alt-F1 ... F10"},
+                    {"Ctrl-\\ ! @ # ... )", "Shift-F1 ... Shift-F10"},
+                    {"Ctrl-\\ c, arrow", "Ctrl and an arrow, Home, End, PgUp, PgDn"},
+                    {"Ctrl-\\ m, key", "the key with Alt"},
+                    {"Ctrl-\\ b, t or Ctrl-\\", "Ctrl-Break, Shift-Tab, Ctrl-\\ itself"},
+                    {"Ctrl-\\ h or F12", "hang the line up"},
+                    {"Ctrl-\\ r or Shift-F12", "reconnect the line"},
+                    {"Ctrl-\\ d or u", "download, upload (or Ctrl-, Ctrl-Shift-F12)"},
+                    {"Esc or Ctrl-\\ c", "(while a file goes) cancel the transfer"},
+                    {"Shift-PgUp, PgDn", "page back, on in the history (Ctrl-\\ [ ] too)"},
+                    {"Ctrl-\\ x", "empty the history (the rows scrolled off the top)"},
+                    {"terminal's paste", "typed as the screen takes it"},
+                    {"Ctrl-\\ ? or Shift-F11", "show these keys"},
+                });
     return keys;
 }
 

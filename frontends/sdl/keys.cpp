@@ -124,6 +124,17 @@ KeyPress translate_key(const SDL_Keysym& k, const char* next_text) {
         out.takes_text = true;
         return out;
     }
+    // Shift-PgUp and Shift-PgDn page through the history; Ctrl-F11 empties it.
+    if ((sym == SDLK_PAGEUP || sym == SDLK_PAGEDOWN) && shift && !ctrl && !alt) {
+        out.command = sym == SDLK_PAGEUP ? WindowCommand::ScrollBack : WindowCommand::ScrollOn;
+        out.takes_text = true;
+        return out;
+    }
+    if (sym == SDLK_F11 && ctrl && !shift && !alt) {
+        out.command = WindowCommand::ClearHistory;
+        out.takes_text = true;
+        return out;
+    }
     // F11, which the PC keyboard BIOS does not report, switches between whole factors and
     // fitting the window; Shift-F11 shows the window's keys.
     if (sym == SDLK_F11 && !ctrl && !alt) {

@@ -20,7 +20,12 @@ enum class WindowCommand {
     Reconnect,
     Help,
     Download,
-    Upload
+    Upload,
+    // Reading back the rows that scrolled off the top: a page back, a page on, the history
+    // emptied.
+    ScrollBack,
+    ScrollOn,
+    ClearHistory
 };
 
 struct KeyPress {

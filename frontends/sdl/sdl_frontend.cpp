@@ -216,7 +216,7 @@ double SdlFrontend::now() const {
 }
 
 bool SdlFrontend::picture_pending(const Pc& pc, double t) const {
-    if (window_changed_ || strip_pending_ || help_changed_ ||
+    if (window_changed_ || strip_pending_ || help_changed_ || view_changed_ ||
         pc.video.generation != shown_generation_)
         return true;
     if ((t < flash_until_) != shown_flash_) return true;
@@ -239,7 +239,11 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
     if (t < (busy ? next_busy_frame_ : next_frame_) || !picture_pending(pc, t)) return;
     BlinkPhase phase = blink_phase_at(t);
     bool flash = t < flash_until_;
-    render_adapter(pc.video, phase, picture_, colors_);
+    if (view_.live())
+        render_adapter(pc.video, phase, picture_, colors_);
+    else
+        render_scrollback_view(pc.scrollback, view_.back(), pc.video, phase, picture_, colors_);
+    view_changed_ = false;
     const Picture* shown = &picture_;
     if (help_open_) {
         draw_help(picture_, own_keys_lines(window_own_keys(pc), "window", HELP_COLUMNS - 4),
@@ -273,10 +277,11 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         next_frame_ = next_busy_frame_ = 0;
     }
     paste_.feed(pc);
+    if (view_.follow(pc.scrollback)) view_moved();
     double t = now();
     if (title_until_ > 0 && t >= title_until_) {
         title_until_ = 0;
-        screen_.set_title(TITLE);
+        screen_.set_title(view_title());
     }
     update_strip(pc);
     present(pc, t, !may_wait);
@@ -467,6 +472,12 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
     case SDL_KEYDOWN:
         key_down(pc, e.key);
         break;
+    case SDL_MOUSEWHEEL:
+        if (!help_open_) {
+            long notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            scroll_view(pc, notches * SCROLLBACK_WHEEL_ROWS);
+        }
+        break;
     case SDL_KEYUP:
         if (e.key.keysym.scancode == closing_scan_) closing_scan_ = SDL_SCANCODE_UNKNOWN;
         if ((e.key.keysym.sym == SDLK_LALT || e.key.keysym.sym == SDLK_RALT) && alt_number_ >= 0) {
@@ -523,6 +534,11 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
         return;
     }
     drop_text_ = false;
+    if (!modifier_alone(k.sym)) {
+        // Any key but the paging keys returns to the live screen first, and goes on as usual.
+        WindowCommand c = translate_key(k, nullptr).command;
+        if (c != WindowCommand::ScrollBack && c != WindowCommand::ScrollOn) view_to_live();
+    }
     if (!modifier_alone(k.sym)) transfer_strip_.key();
     if (!prompt_.active() && transfer_takes(pc, e, drop_text)) return;
     if (prompt_.active()) {
@@ -583,10 +599,43 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
     case WindowCommand::Reconnect:
         if (!e.repeat) line_key(pc, press.command == WindowCommand::Reconnect);
         return;
+    case WindowCommand::ScrollBack:
+    case WindowCommand::ScrollOn:
+        scroll_view(pc, press.command == WindowCommand::ScrollBack ? SCROLLBACK_PAGE_ROWS
+                                                                   : -SCROLLBACK_PAGE_ROWS);
+        return;
+    case WindowCommand::ClearHistory:
+        if (!e.repeat) clear_history(pc);
+        return;
     case WindowCommand::None:
         break;
     }
     if (press.key) type(pc, *press.key);
+}
+
+void SdlFrontend::scroll_view(Pc& pc, long rows) {
+    if (view_.scroll(pc.scrollback, rows)) view_moved();
+}
+
+void SdlFrontend::clear_history(Pc& pc) {
+    pc_clear_scrollback(pc);
+    view_.follow(pc.scrollback);
+    view_moved();
+    notice(pc, "scrollback cleared");
+}
+
+void SdlFrontend::view_to_live() {
+    if (view_.to_live()) view_moved();
+}
+
+void SdlFrontend::view_moved() {
+    view_changed_ = true;
+    next_frame_ = next_busy_frame_ = 0;
+    if (title_until_ == 0) screen_.set_title(view_title());
+}
+
+std::string SdlFrontend::view_title() const {
+    return view_.live() ? std::string(TITLE) : std::string(TITLE) + " - " + view_.mark();
 }
 
 void SdlFrontend::type(Pc& pc, PcKey key) {

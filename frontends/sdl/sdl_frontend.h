@@ -5,6 +5,7 @@
 #include "frontends/common/line_prompt.h"
 #include "frontends/common/paste.h"
 #include "frontends/common/pc_keys.h"
+#include "frontends/common/scrollback_view.h"
 #include "frontends/common/transfer_prompt.h"
 #include "frontends/frontends.h"
 #include "frontends/sdl/screen.h"
@@ -59,6 +60,14 @@ class SdlFrontend : public Frontend {
     void transfer_key(Pc& pc, bool upload);
     // A key while the transfer prompt is up or a transfer runs: true when it went no further.
     bool transfer_takes(Pc& pc, const SDL_KeyboardEvent& key, const std::function<void()>& drop);
+    // Reading back the history: the paging keys and the wheel move the view (rows > 0 further
+    // back), the clear key empties the history; the view returns to the live screen; the
+    // title shows how far back the view is.
+    void scroll_view(Pc& pc, long rows);
+    void clear_history(Pc& pc);
+    void view_to_live();
+    void view_moved();
+    std::string view_title() const;
     // The status strip follows the line (or the file to view) and the clock.
     void update_strip(const Pc& pc);
     // Show the picture if it differs from what the window shows and a frame is due. A busy
@@ -105,4 +114,6 @@ class SdlFrontend : public Frontend {
     double title_until_ = 0; // a notice shows in the title until then
     int alt_number_ = -1;    // a byte being typed with Alt and the keypad
     PtyChild* child_ = nullptr;
+    ScrollbackView view_;
+    bool view_changed_ = false;
 };

@@ -58,6 +58,19 @@ std::optional<PcNamedKey> named_key(const TermKeyKey& k) {
     return std::nullopt;
 }
 
+// The history's keys after Ctrl-\: PgUp or [ a page back, PgDn or ] a page on, x empties it.
+std::optional<OwnCommand> history_key(const TermKeyKey& k) {
+    if (k.type == TERMKEY_TYPE_UNICODE && pc_modifiers(k.modifiers) == MOD_NONE) {
+        if (k.code.codepoint == '[') return OwnCommand::ScrollBack;
+        if (k.code.codepoint == ']') return OwnCommand::ScrollOn;
+        if (k.code.codepoint == 'x' || k.code.codepoint == 'X') return OwnCommand::ClearHistory;
+    }
+    std::optional<PcNamedKey> named = named_key(k);
+    if (named == PcNamedKey::PgUp) return OwnCommand::ScrollBack;
+    if (named == PcNamedKey::PgDn) return OwnCommand::ScrollOn;
+    return std::nullopt;
+}
+
 PcNamedKey function_key(int n) {
     return PcNamedKey(int(PcNamedKey::F1) + n - 1);
 }
@@ -266,6 +279,7 @@ void KeyInput::deliver(std::optional<PcKey> key) {
 //   m + key        the key with Alt  b  Ctrl-Break   t  Shift-Tab   Ctrl-\  Ctrl-\ itself
 //   h              hang the line up  r  reconnect it   ?  show the table of these keys
 //   d, u           a download, an upload   c  (while a transfer runs) cancel it
+//   PgUp or [      a page back in the history   PgDn or ]  a page on   x  empty the history
 // Anything else rings the bell and is dropped.
 bool KeyInput::prefixed(const void* p) {
     const TermKeyKey& k = *static_cast<const TermKeyKey*>(p);
@@ -311,6 +325,8 @@ bool KeyInput::prefixed(const void* p) {
             keys.emplace_back(OwnCommand::Upload);
         } else if (is_char && c == '?') {
             keys.emplace_back(OwnCommand::ShowKeys);
+        } else if (std::optional<OwnCommand> history = history_key(k)) {
+            keys.emplace_back(*history);
         } else {
             ++bells;
         }
@@ -367,7 +383,14 @@ void KeyInput::translate(const void* p) {
         return;
     }
     case TERMKEY_TYPE_KEYSYM:
-        if (std::optional<PcNamedKey> named = named_key(k)) deliver(pc_named_key(*named, mods));
+        if (std::optional<PcNamedKey> named = named_key(k)) {
+            // Shift-PgUp and Shift-PgDn page through the history, where the terminal passes them.
+            if (mods == MOD_SHIFT && (*named == PcNamedKey::PgUp || *named == PcNamedKey::PgDn))
+                keys.emplace_back(*named == PcNamedKey::PgUp ? OwnCommand::ScrollBack
+                                                             : OwnCommand::ScrollOn);
+            else
+                deliver(pc_named_key(*named, mods));
+        }
         return;
     case TERMKEY_TYPE_FUNCTION: {
         int n = k.code.number;

@@ -2,6 +2,7 @@
 #include "frontends/common/line_prompt.h"
 #include "frontends/common/own_keys.h"
 #include "frontends/common/paste.h"
+#include "frontends/common/scrollback_view.h"
 #include "frontends/common/status_strip.h"
 #include "frontends/common/transfer_prompt.h"
 #include "frontends/frontends.h"
@@ -80,6 +81,10 @@ class TtyFrontend : public Frontend {
         reader_.set_atari_colors(options.colors == Mode4Colors::Atari);
         reader_.set_common_glyphs(options.glyphs == Glyphs::Common ||
                                   (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
+        history_reader_.set_atari_colors(options.colors == Mode4Colors::Atari);
+        history_reader_.set_common_glyphs(
+            options.glyphs == Glyphs::Common ||
+            (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
         resized();
     }
     ~TtyFrontend() override { host_terminal_release(); }
@@ -167,6 +172,10 @@ class TtyFrontend : public Frontend {
         painted_ = false;
     }
     void draw_keys(const Pc& pc, TtyPicture& out) const;
+    // Reading back the history: the paging keys move the view, the clear key empties the
+    // history; the view replaces the live screen's picture, read as the screen is read.
+    void history_command(Pc& pc, OwnCommand command);
+    void draw_view(const Pc& pc, TtyPicture& out);
     // A key while the line's question is up: it goes to the question, not to the PC.
     void to_prompt(Pc& pc, InputKey& k);
     // The transfer keys: the prompt comes up; a key while it is up goes to it.
@@ -205,6 +214,7 @@ class TtyFrontend : public Frontend {
             strip =
                 strip_text(status_strip(pc, std::chrono::steady_clock::now(), terminal_strip_keys(),
                                         std::size_t(std::max(size_.columns - 1, 0))));
+        view_mark(pc, strip);
         if (pasting == hint_pasting_ && loop == hint_loop_ && strip == strip_) return;
         bool was_strip = !strip_.empty();
         bool hint_changed =
@@ -224,6 +234,14 @@ class TtyFrontend : public Frontend {
             show_hint();
             painted_ = false;
         }
+    }
+    // While the view is back in the history, how far back stands where the hint or the strip
+    // stood.
+    void view_mark(const Pc& pc, std::string& strip) {
+        if (view_.follow(pc.scrollback)) painted_ = false;
+        if (view_.live()) return;
+        strip = view_.mark() + "   Shift-PgUp/PgDn, Ctrl-\\ [ ]: page   other keys: live";
+        strip.resize(std::min(strip.size(), std::size_t(std::max(size_.columns - 1, 0))));
     }
     // A terminal without a hint row shows the strip in its title, a recent notice after it.
     void show_strip_title() {
@@ -262,6 +280,10 @@ class TtyFrontend : public Frontend {
     TransferStrip transfer_strip_;
     ScreenPainter painter_;
     CellReader reader_;
+    CellReader history_reader_; // the rows of the history, each on an adapter of its own
+    VideoAdapter history_row_;
+    TtyPicture history_cells_;
+    ScrollbackView view_;
     TtyPicture picture_;
     std::string out_;
     TerminalSize size_;
@@ -313,6 +335,13 @@ void TtyFrontend::to_keyboard(Pc& pc) {
             show_keys(true);
             continue;
         }
+        if (k.command == OwnCommand::ScrollBack || k.command == OwnCommand::ScrollOn ||
+            k.command == OwnCommand::ClearHistory) {
+            history_command(pc, k.command);
+            continue;
+        }
+        // Any other key returns to the live screen first, and goes on as usual.
+        if (view_.to_live()) painted_ = false;
         if (!k.pasted && k.command == OwnCommand::None) transfer_strip_.key();
         if (k.command == OwnCommand::Download || k.command == OwnCommand::Upload ||
             k.command == OwnCommand::CancelTransfer) {
@@ -437,6 +466,34 @@ void TtyFrontend::draw_keys(const Pc& pc, TtyPicture& out) const {
     draw_box(own_keys_lines(terminal_own_keys(pc), "terminal", std::size_t(TTY_COLUMNS - 4)), out);
 }
 
+void TtyFrontend::history_command(Pc& pc, OwnCommand command) {
+    if (command == OwnCommand::ClearHistory) {
+        pc_clear_scrollback(pc);
+        view_.follow(pc.scrollback);
+        painted_ = false;
+        return;
+    }
+    long rows = command == OwnCommand::ScrollBack ? SCROLLBACK_PAGE_ROWS : -SCROLLBACK_PAGE_ROWS;
+    if (view_.scroll(pc.scrollback, rows)) painted_ = false;
+}
+
+void TtyFrontend::draw_view(const Pc& pc, TtyPicture& out) {
+    if (view_.live()) return;
+    TtyPicture live = out;
+    for (int r = 0; r < TTY_ROWS; ++r) {
+        ScrollbackViewRow v = scrollback_view_row(pc.scrollback, view_.back(), r);
+        const TtyCell* from = &live.at(v.live_row, 0);
+        if (v.history) {
+            scrollback_show_row(pc.scrollback.row(v.index), history_row_);
+            history_reader_.read(history_row_, history_cells_);
+            from = &history_cells_.at(0, 0);
+        }
+        std::copy(from, from + TTY_COLUMNS, &out.at(r, 0));
+    }
+    out.cursor_row = live.cursor_row + int(std::min(view_.back(), pc.scrollback.size()));
+    if (out.cursor_row >= TTY_ROWS) out.cursor_visible = false;
+}
+
 void TtyFrontend::line_command(Pc& pc, OwnCommand command) {
     if (!pc.serial.opened) {
         ++keys_.bells; // no line in this run
@@ -545,6 +602,7 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
     }
     if (!painted_ || pc.video.generation != painted_generation_) {
         reader_.read(pc.video, picture_);
+        draw_view(pc, picture_);
         if (keys_shown_) {
             TtyPicture with_keys = picture_;
             draw_keys(pc, with_keys);
