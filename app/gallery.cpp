@@ -26,10 +26,11 @@ const char* USAGE =
     "\n"
     "Renders every file under DIR (its sub-folders too) and writes a static site into SITE:\n"
     "index.html, a thumbnail of each piece with its SAUCE title or its name, and a page a\n"
-    "piece with its picture, its playback (a GIF, for a piece longer than one screen of\n"
-    "960 bytes), its text and its SAUCE fields. Relative links only, no script: the site\n"
-    "opens from disk. A second run renders only the pieces that are newer than their\n"
-    "pictures (--force: all of them), and rewrites only pages that changed.\n"
+    "piece with its whole picture and text (the rows that scrolled off the screen too), its\n"
+    "playback (a GIF, for a piece longer than one screen of 960 bytes) and its SAUCE\n"
+    "fields. Relative links only, no script: the site opens from disk. A second run renders\n"
+    "only the pieces that are newer than their pictures (--force: all of them), and\n"
+    "rewrites only pages that changed.\n"
     "\n"
     "  -o SITE/     the site's folder (made when it is not there)\n"
     "  -j N         render N pieces at once (default: the number of cores)\n"
@@ -194,8 +195,10 @@ int gallery_main(int argc, char** argv) {
         worst = std::max(worst, render(args));
     };
     for (const char* sub : {"pieces", "thumbs"}) fs::create_directories(site + sub, e);
-    batch({"--format", "png", "-o", site + "pieces/"});
-    batch({"--format", "txt", "-o", site + "pieces/"});
+    // A piece's own page has its whole canvas, the rows that scrolled off included; its
+    // thumbnail is the screen it ends on.
+    batch({"--canvas", "--format", "png", "-o", site + "pieces/"});
+    batch({"--canvas", "--format", "txt", "-o", site + "pieces/"});
     batch({"--format", "png", "--scale", "1", "--no-aspect", "-o", site + "thumbs/"});
 
     // The pieces, in the order of their paths.

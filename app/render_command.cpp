@@ -3,6 +3,7 @@
 #include "app/run.h"
 #include "app/start_request.h"
 #include "atascii/screen_record.h"
+#include "frontends/render/canvas.h"
 #include "frontends/render/render_frontend.h"
 #include "frontends/render/sauce.h"
 #include "frontends/render/screen_text.h"
@@ -96,6 +97,7 @@ int run_render(const RenderJob& job, const StartRequest& request) {
     Pc pc;
     pc.frontend = &fe;
     pc.art = job.art;
+    if (job.canvas) pc.scrollback = Scrollback(CANVAS_HISTORY_ROWS);
     auto g = std::make_unique<Glyphex>(pc); // a run's record is large: on the heap
     g->start = request;
     RunEnd end = run_program(*g);
@@ -445,6 +447,9 @@ int render_main(int argc, char** argv) {
         case INFO:
             info = true;
             break;
+        case CANVAS:
+            job.canvas = true;
+            break;
         case SCREEN:
             if (!given) return render_error("--screen takes a number or all");
             run.screen = v;
@@ -458,6 +463,11 @@ int render_main(int argc, char** argv) {
     if (!run.screen.empty() && run.ascii)
         return render_error("a screen file holds Atari screens: --ascii does not go with "
                             "--screen");
+    if (job.canvas && !run.screen.empty())
+        return render_error("--canvas draws a file as it played: a screen of --screen is not "
+                            "played");
+    if (job.canvas && job.shape.status_line)
+        return render_error("--canvas draws the rows of the art: the status line is not one");
     if (!run.screen.empty() && job.at_bytes > 0)
         return render_error("--at counts the bytes played: a screen of --screen is not played");
 
@@ -479,6 +489,9 @@ int render_main(int argc, char** argv) {
                                 ".html (or --format names the format)");
         job.format = named;
     }
+    if (job.canvas && job.format == RenderFormat::Gif)
+        return render_error("--canvas is one tall picture: it goes with png, txt, ans or html, "
+                            "not an animation (gif)");
     if (run.output_folder && !is_folder(run.output))
         return render_error("-o " + run.output + ": no such folder");
     auto started = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@ enum Id {
     ASCII,
     TRANSLATION,
     AT,
+    CANVAS,
     SCREEN,
     SAUCE,
     INFO,
@@ -53,6 +54,10 @@ inline constexpr Option TABLE[] = {
     {AT, "--at", "BYTES",
      "the screen once that many bytes of IN have played (a still of an\n"
      "animation; a GIF ends there); default: all of IN"},
+    {CANVAS, "--canvas", "",
+     "every row IN brought, those that scrolled off the top too, as\n"
+     "one tall picture or text (png, txt, ans, html), down to the last\n"
+     "row that is not blank; its last 32768 rows when it scrolled more"},
     {SCREEN, "--screen", "N|all",
      "IN is a screen file: show its screen N (from 1), or every\n"
      "screen, each to OUT numbered (out-1.png, out-2.png, ...)"},

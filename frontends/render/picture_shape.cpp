@@ -14,19 +14,37 @@ int shape_scale(const PictureShape& shape, int width) {
     return std::clamp(SHARE_WIDTH / std::max(1, width), 1, MAX_SCALE);
 }
 
-void shaped_size(const PictureShape& shape, int width, int height, int& out_width,
-                 int& out_height) {
-    int lines = source_lines(shape, height);
+namespace {
+// lines of a screen of screen_lines, shaped.
+void lines_shaped_size(const PictureShape& shape, int width, int lines, int screen_lines,
+                       int& out_width, int& out_height) {
     int scale = shape_scale(shape, width);
     out_width = width * scale;
-    if (!shape.aspect || height <= 0) {
+    if (!shape.aspect || screen_lines <= 0) {
         out_height = lines * scale;
         return;
     }
-    // The whole screen (all `height` lines) as 3/4 of its width high; the lines shown take
-    // their share of that, rounded to the nearest line.
-    long long num = 2LL * lines * scale * 3 * width + 4LL * height;
-    out_height = int(num / (8LL * height));
+    // The whole screen (all `screen_lines` lines) as 3/4 of its width high; the lines shown
+    // take their share of that, rounded to the nearest line.
+    long long num = 2LL * lines * scale * 3 * width + 4LL * screen_lines;
+    out_height = int(num / (8LL * screen_lines));
+}
+} // namespace
+
+void shaped_size(const PictureShape& shape, int width, int height, int& out_width,
+                 int& out_height) {
+    lines_shaped_size(shape, width, source_lines(shape, height), height, out_width, out_height);
+}
+
+void canvas_shaped_size(const PictureShape& shape, int width, int lines, int& out_width,
+                        int& out_height) {
+    lines_shaped_size(shape, width, lines, CANVAS_SCREEN_LINES, out_width, out_height);
+}
+
+int shaped_source_line(int y, int lines, int out_height) {
+    long long num = (2LL * y + 1) * lines;
+    int sy = int(num / (2LL * std::max(1, out_height)));
+    return std::min(sy, lines - 1);
 }
 
 namespace {
@@ -39,10 +57,7 @@ template <class P> void shape_pixels(const PictureShape& shape, const P& in, P& 
     out.height = h;
     out.pixels.resize(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y) {
-        // The source line under the middle of output line y.
-        long long num = (2LL * y + 1) * lines;
-        int sy = int(num / (2LL * h));
-        sy = std::min(sy, lines - 1);
+        int sy = shaped_source_line(y, lines, h);
         const auto* src = &in.pixels[std::size_t(sy) * std::size_t(in.width)];
         auto* dst = &out.pixels[std::size_t(y) * std::size_t(w)];
         if (scale == 1) {

@@ -21,6 +21,13 @@ constexpr int SHARE_WIDTH = 640;
 int shape_scale(const PictureShape& shape, int width);
 // The size of the shaped picture of a width x height picture.
 void shaped_size(const PictureShape& shape, int width, int height, int& out_width, int& out_height);
+// The source line (of lines) under the middle of line y of a picture shaped out_height high.
+int shaped_source_line(int y, int lines, int out_height);
+// A canvas of `lines` scan lines, taller than a screen: shaped as a screen's lines are (the
+// aspect that of the 200 lines of a whole screen); the status line is not part of it.
+constexpr int CANVAS_SCREEN_LINES = 200;
+void canvas_shaped_size(const PictureShape& shape, int width, int lines, int& out_width,
+                        int& out_height);
 // Nearest-neighbour: each source pixel becomes scale columns; each source line as many
 // lines as fall on it (scale, or with aspect on average 3/4 of the width over the height of
 // it: 6/5 of it for 320x200, 12/5 for 640x200).

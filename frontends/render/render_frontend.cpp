@@ -1,4 +1,5 @@
 #include "frontends/render/render_frontend.h"
+#include "frontends/render/canvas.h"
 #include "frontends/render/screen_text.h"
 #include "pc/pc.h"
 #include <algorithm>
@@ -223,10 +224,48 @@ bool RenderFrontend::write_text(Pc& pc, const std::string& text) {
     return output_.commit(pc, error_);
 }
 
+void RenderFrontend::note_canvas_lost(const Pc& pc) {
+    uint64_t lost = canvas_rows_lost(pc);
+    if (lost == 0) return;
+    std::fprintf(stderr,
+                 "glyphex render: %s: the canvas keeps the last %zu rows that scrolled off the "
+                 "screen: its first %llu rows are lost\n",
+                 job_.title.c_str(), pc.scrollback.capacity(),
+                 static_cast<unsigned long long>(lost));
+}
+
 void RenderFrontend::finish(Pc& pc) {
     clear_progress();
     bool ok = error_.empty();
-    if (ok) {
+    if (ok && job_.canvas) {
+        BlinkPhase phase;
+        phase.cursor_on = job_.cursor;
+        int rows = canvas_screen_rows(pc, phase, job_.colors);
+        ScreenText text;
+        if (job_.format != RenderFormat::Png) text = canvas_text(pc, job_.colors, rows);
+        switch (job_.format) {
+        case RenderFormat::Png:
+            ok = output_.open(pc, job_.output, error_, job_.replace) &&
+                 write_canvas_png(output_.stream(), job_.output, pc, rows, job_.shape, phase,
+                                  job_.colors, job_.fields, error_) &&
+                 output_.commit(pc, error_);
+            break;
+        case RenderFormat::Txt:
+            ok = write_text(pc, screen_utf8(text));
+            break;
+        case RenderFormat::Ans:
+            ok = write_text(pc, screen_ansi(text));
+            break;
+        case RenderFormat::Html:
+            ok = write_text(pc, screen_html(text, job_.title, text_export_options(), job_.fields));
+            break;
+        case RenderFormat::Gif: // refused with the command line
+            error_ = job_.output + ": a canvas is one picture, not an animation";
+            ok = false;
+            break;
+        }
+        if (ok) note_canvas_lost(pc);
+    } else if (ok) {
         switch (job_.format) {
         case RenderFormat::Png:
             draw(pc);

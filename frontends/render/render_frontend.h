@@ -28,6 +28,9 @@ struct RenderJob {
     // cell the program draws, and the program is told whether to).
     bool cursor = false;
     Mode4Colors colors = Mode4Colors::Cga;
+    // Every row the file brought, those that scrolled off the top too, as one tall picture or
+    // text (not a GIF); the PC's history then holds CANVAS_HISTORY_ROWS.
+    bool canvas = false;
     // The screen after this many bytes of the file have been played (0: once it has all).
     uint64_t at_bytes = 0;
     // The animation: a frame after every frame_bytes bytes, each shown for as long as those
@@ -99,6 +102,8 @@ class RenderFrontend : public Frontend {
     // past the bound.
     bool count_frame(int width, int height);
     bool open_gif(Pc& pc, int width, int height);
+    // The canvas's note of its top rows lost past the history's bound, if any were.
+    void note_canvas_lost(const Pc& pc);
     // The whole text into the output file, put in place.
     bool write_text(Pc& pc, const std::string& text);
 

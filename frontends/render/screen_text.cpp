@@ -67,32 +67,39 @@ std::string hex_color(uint32_t rgb) {
 
 ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors) {
     ScreenText s;
-    s.rows = TEXT_ROWS;
     s.border = border_rgb(v);
+    s.atari_screen = !mode_is_text(v.mode);
+    s.columns = s.atari_screen ? 40 : mode_columns(v.mode);
+    if (s.atari_screen && colors == Mode4Colors::Atari) s.border = 0;
+    append_screen_rows(v, colors, TEXT_ROWS, s);
+    return s;
+}
+
+void append_screen_rows(const VideoAdapter& v, Mode4Colors colors, int rows, ScreenText& s) {
+    // Cells past the adapter's columns (a row of a narrower mode) stay blanks.
+    s.cells.resize(std::size_t(s.rows + rows) * std::size_t(s.columns));
+    ScreenCharacter* first = &s.cells[std::size_t(s.rows) * std::size_t(s.columns)];
+    s.rows += rows;
     if (mode_is_text(v.mode)) {
-        s.columns = mode_columns(v.mode);
-        s.cells.resize(std::size_t(s.rows * s.columns));
+        const int columns = std::min(s.columns, mode_columns(v.mode));
         const uint8_t* page =
             v.memory + (v.active_page * mode_page_size(v.mode)) % VIDEO_MEMORY_SIZE;
-        for (int r = 0; r < s.rows; ++r)
-            for (int c = 0; c < s.columns; ++c) {
-                const uint8_t* cell = page + (r * s.columns + c) * 2;
-                ScreenCharacter& out = s.cells[std::size_t(r * s.columns + c)];
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const uint8_t* cell = page + (r * mode_columns(v.mode) + c) * 2;
+                ScreenCharacter& out = first[std::size_t(r * s.columns + c)];
                 out.ch = cell[0] == 0 ? U' ' : cp437_unicode[cell[0]];
                 out.fg = cga_rgb(cell[1] & 0x0F);
                 out.bg = cga_rgb((cell[1] >> 4) & 0x07);
                 out.blink = (cell[1] & 0x80) != 0;
             }
-        return s;
+        return;
     }
-    if (colors == Mode4Colors::Atari) s.border = 0;
-    s.atari_screen = true;
-    s.columns = 40;
-    s.cells.resize(std::size_t(s.rows * s.columns));
-    for (int r = 0; r < s.rows; ++r)
-        for (int c = 0; c < s.columns; ++c) {
+    const int columns = std::min(s.columns, 40);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
             CellReading reading = read_mode4_cell(v, r, c);
-            ScreenCharacter& out = s.cells[std::size_t(r * s.columns + c)];
+            ScreenCharacter& out = first[std::size_t(r * s.columns + c)];
             out.ch = reading_unicode(reading);
             out.inverse = reading.kind == CellReading::Atari && reading.inverse;
             if (reading.kind == CellReading::Atari) out.atari = reading.code & 0x7F;
@@ -106,7 +113,6 @@ ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors) {
                 out.bg = mode4_rgb(v, reading.clear_color, colors);
             }
         }
-    return s;
 }
 
 TextExportOptions& text_export_options() {

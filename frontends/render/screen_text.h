@@ -42,6 +42,9 @@ TextExportOptions& text_export_options();
 // The 24 rows of the emulated screen (the status line below them is the program's, not the
 // screen's, and on the Atari screen it is not made of characters).
 ScreenText read_screen_text(const VideoAdapter& v, Mode4Colors colors);
+// Rows 0..rows-1 of the adapter added below s's rows, in s's columns (a narrower row padded
+// with blanks, a wider one cut).
+void append_screen_rows(const VideoAdapter& v, Mode4Colors colors, int rows, ScreenText& s);
 
 // Plain UTF-8, blanks at the ends of rows left out. An inverse Atari character is the character
 // of its inverse shape (atascii_inverse_unicode) where Unicode has one, else its normal form;
