@@ -94,7 +94,7 @@ std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::
     }
 #ifdef GLYPHEX_HAVE_SDL
     if (wanted == "sdl" || (wanted.empty() && have_display())) {
-        if (auto fe = make_sdl_frontend(options, why)) return fe;
+        if (auto fe = load_sdl_frontend(options, why)) return fe;
         if (wanted == "sdl") {
             std::fprintf(stderr, "glyphex: cannot open a window (tried %s): %s\n",
                          display_tried().c_str(), why.c_str());
@@ -117,7 +117,7 @@ std::unique_ptr<Frontend> choose_frontend(const std::string& wanted, const std::
         std::fprintf(stderr, "glyphex: this build has no window; using the terminal\n");
 #endif
 #ifdef GLYPHEX_HAVE_TTY
-    if (auto fe = make_tty_frontend(options, why)) return fe;
+    if (auto fe = load_tty_frontend(options, why)) return fe;
     std::fprintf(stderr, "glyphex: cannot use the terminal: %s\n", why.c_str());
 #else
     std::fprintf(stderr, "glyphex: this build has no terminal front end (install "

@@ -1,7 +1,5 @@
 #include "app/phonebook.h"
-#ifdef GLYPHEX_HAVE_SDL
-#include "frontends/sdl/board_list.h"
-#endif
+#include "frontends/frontends.h"
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -265,7 +263,9 @@ int phonebook_call(const std::vector<std::string>& given, std::vector<std::strin
             for (std::size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos;
                  at = end + 1)
                 lines.push_back(listing.substr(at, end - at));
-            int chosen = sdl_choose("GLYPHEX: call which board?", lines, unavailable);
+            std::string why;
+            int chosen = load_sdl_choose("GLYPHEX: call which board?", lines, unavailable, why);
+            if (!why.empty()) std::fprintf(stderr, "glyphex call: no window: %s\n", why.c_str());
             if (!unavailable) {
                 if (chosen < 0) return 0;
                 name = entries[std::size_t(chosen)].name;

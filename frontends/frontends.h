@@ -4,6 +4,7 @@
 #include "pc/render.h"
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the user chose on the command line for the window and the terminal.
 struct FrontendOptions {
@@ -21,6 +22,17 @@ struct FrontendOptions {
     bool status_strip = false;
 };
 
+// The executables load the window and the terminal from their modules (frontends/module.h),
+// only when a run chooses one. Each gives nullptr with the reason when the front end cannot be
+// used, a module that is missing or does not load included (named, with dlerror's reason).
+std::unique_ptr<Frontend> load_sdl_frontend(const FrontendOptions& options, std::string& why_not);
+std::unique_ptr<Frontend> load_tty_frontend(const FrontendOptions& options, std::string& why_not);
+// The window's list to choose from (sdl_choose, frontends/sdl/board_list.h) from its module;
+// unavailable, with the reason in why_not, when the module does not load.
+int load_sdl_choose(const std::string& title, const std::vector<std::string>& lines,
+                    bool& unavailable, std::string& why_not);
+
+// The makers themselves, for what links a front end's code directly (the tests, the modules).
 #ifdef GLYPHEX_HAVE_SDL
 // A window; nullptr with the reason when no window can be opened.
 std::unique_ptr<Frontend> make_sdl_frontend(const FrontendOptions& options, std::string& why_not);

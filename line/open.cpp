@@ -2,6 +2,8 @@
 #include "line/open.h"
 #include "line/backends.h"
 #include "line/fd.h"
+#include "line/ssh_module.h"
+#include "pc/module.h"
 
 namespace {
 constexpr int TELNET_PORT = 23;
@@ -39,6 +41,26 @@ std::unique_ptr<LineBackend> open_serial(const std::string& rest, std::string& e
         return nullptr;
     }
     return make_serial_line(device, speed, rtscts, error);
+}
+
+// An SSH line from the module that holds libssh, loaded by the first ssh:// line of the run.
+std::unique_ptr<LineBackend> open_ssh(const std::string& user, const std::string& host,
+                                      const std::string& port, const SshSettings& settings,
+                                      std::string& error) {
+    std::string why;
+    void* entry = load_module_entry("glyphex-ssh.so", GLYPHEX_SSH_ENTRY, why);
+    const SshModule* module = entry ? reinterpret_cast<SshModuleEntry*>(entry)() : nullptr;
+    if (module && (module->abi != SshModule::ABI || module->settings_size != sizeof(SshSettings) ||
+                   !module->make)) {
+        why = "the module glyphex-ssh.so was built from other sources than this glyphex (build "
+              "both again)";
+        module = nullptr;
+    }
+    if (!module) {
+        error = "ssh: " + why;
+        return nullptr;
+    }
+    return module->make(user, host, port, settings);
 }
 } // namespace
 
@@ -89,7 +111,7 @@ std::unique_ptr<LineBackend> open_line(const std::string& address, const LineOpt
         }
         SshSettings settings{options.known_hosts, options.identity, options.accept_new_host_key,
                              options.can_ask};
-        line = make_ssh_line(user, host, port, settings);
+        line = open_ssh(user, host, port, settings, error);
     } else {
         error = "unknown line '" + address +
                 "' (telnet://HOST[:PORT], raw://HOST:PORT, ssh://[USER@]HOST[:PORT], "
