@@ -79,16 +79,24 @@ void printable(Glyphex& g, uint8_t c) {
         return;
     }
     // The cell is drawn whole: a cursor shown on it needs no drawing off first.
-    atascii_forget_cursor_over(g, row_of(g), col_of(g));
-    cursor_hide(g);
-    cell_put(g, c, 3, 0);
-    ++col_of(g);
-    if (col_of(g) > atascii_last_column(g)) {
-        col_of(g) = 0;
-        ++row_of(g);
+    int row = row_of(g), col = col_of(g);
+    if (s.cursor_shown == 1) {
+        if (s.cursor_shown_row == row && s.cursor_shown_col == col)
+            s.cursor_shown = 0;
+        else
+            cursor_hide(g);
+    }
+    // The cursor is on the screen here (kept there, and at most on the region's bottom row).
+    cell_store_draw(g, row, col, c, 3, 0);
+    if (++col > atascii_last_column(g)) {
+        col = 0;
+        ++row;
         s.atascii_wrap_pending = 1;
     }
-    cursor_show(g, row_of(g), col_of(g));
+    row_of(g) = int16_t(row);
+    col_of(g) = int16_t(col);
+    // Row 24 at most: a wrap off the bottom row of the region waits for the next character.
+    cursor_show_on(g, row < ATASCII_ROWS ? row : ATASCII_ROWS - 1, col);
 }
 
 void cursor_up(Glyphex& g) {

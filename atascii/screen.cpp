@@ -15,36 +15,15 @@ int clamp_to(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// cell_put at (row, col) with the cursor variables put back afterwards.
+// cell_put at (row, col), leaving the cursor variables alone.
 void cell_put_at(Glyphex& g, int row, int col, uint8_t code, int set_colour, int clear_colour) {
-    int16_t saved_row = g.term.cursor_row, saved_col = g.term.cursor_col;
-    g.term.cursor_row = int16_t(row);
-    g.term.cursor_col = int16_t(col);
-    cell_put(g, code, set_colour, clear_colour);
-    g.term.cursor_row = saved_row;
-    g.term.cursor_col = saved_col;
+    if (cell_in_screen(row, col)) cell_store_draw(g, row, col, code, set_colour, clear_colour);
 }
 } // namespace
 
-int atascii_last_column(const Glyphex& g) {
-    return clamp_to(g.term.right_margin, 0, ATASCII_COLUMNS - 1);
-}
-
 void cell_put(Glyphex& g, uint8_t code, int set_colour, int clear_colour) {
-    int row = g.term.cursor_row, col = g.term.cursor_col;
-    if (!cell_in_screen(row, col)) return; // callers keep the cursor inside; never draw outside
-    AtasciiScreen& s = g.atascii;
-    s.cells[row][col] = code;
-    if (s.row_end[row] < col) s.row_end[row] = int16_t(col);
-    if (code == SPACE && s.row_end[row] == col) s.row_end[row] = int16_t(col > 0 ? col - 1 : 0);
-    int glyph = code;
-    if (code >= 0x80) {
-        glyph = code - 0x80;
-        int t = set_colour;
-        set_colour = clear_colour;
-        clear_colour = t;
-    }
-    gfx_draw_glyph(g, 8 * col, 199 - 8 * row, glyph, set_colour, clear_colour, ROP_REPLACE);
+    // Callers keep the cursor inside; never draw outside.
+    cell_put_at(g, g.term.cursor_row, g.term.cursor_col, code, set_colour, clear_colour);
 }
 
 uint8_t cell_get(const Glyphex& g, int row, int col) {
@@ -59,17 +38,7 @@ void row_clear(Glyphex& g, int row) {
 
 void cursor_show(Glyphex& g, int row, int col) {
     // A cursor that a caller left outside the screen is shown on its nearest cell.
-    row = clamp_to(row, 0, ATASCII_ROWS - 1);
-    col = clamp_to(col, 0, ATASCII_COLUMNS - 1);
-    AtasciiScreen& s = g.atascii;
-    if (g.settings.graphics_cursor == 1) {
-        uint8_t v = s.cells[row][col];
-        if (v == 0) v = SPACE;
-        cell_put_at(g, row, col, uint8_t(v ^ 0x80), 3, 0);
-        s.cursor_shown = 1;
-    }
-    s.cursor_shown_row = int16_t(row);
-    s.cursor_shown_col = int16_t(col);
+    cursor_show_on(g, clamp_to(row, 0, ATASCII_ROWS - 1), clamp_to(col, 0, ATASCII_COLUMNS - 1));
 }
 
 void cursor_hide(Glyphex& g) {
@@ -86,12 +55,6 @@ void cursor_hide(Glyphex& g) {
 void cursor_move(Glyphex& g, int row, int col) {
     cursor_hide(g);
     cursor_show(g, row, col);
-}
-
-void atascii_forget_cursor_over(Glyphex& g, int row, int col) {
-    AtasciiScreen& s = g.atascii;
-    if (s.cursor_shown == 1 && s.cursor_shown_row == row && s.cursor_shown_col == col)
-        s.cursor_shown = 0;
 }
 
 namespace {

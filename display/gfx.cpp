@@ -5,6 +5,7 @@
 #include "fonts/fonts.h"
 #include "pc/video_bios.h"
 #include <array>
+#include <cstring>
 
 namespace {
 constexpr int SCREEN_WIDTH = 320;
@@ -46,55 +47,42 @@ void plot(uint8_t* fb, int x, int y, int colour, uint8_t op) {
     combine(fb[gfx_pixel_offset(x, y)], x, colour, op);
 }
 
-// For each row byte of a glyph, the 16 bits of its eight pixels with every set bit widened to
-// a two-bit field of ones: the leftmost pixel in bits 15-14.
-constexpr std::array<uint16_t, 256> WIDE_BITS = [] {
-    std::array<uint16_t, 256> wide{};
-    for (int b = 0; b < 256; ++b)
-        for (int c = 0; c < 8; ++c)
-            if (b & (0x80 >> c)) wide[b] = uint16_t(wide[b] | (3 << (14 - 2 * c)));
-    return wide;
-}();
+const uint8_t* glyph_bytes_of(int code, int set_colour, int clear_colour) {
+    return gfx_glyph_bytes(code, set_colour, clear_colour);
+}
 
 // The eight scan lines of a glyph alternate between the two banks: rows 0, 2, 4, 6 are 80
 // bytes apart from `first` on, rows 1, 3, 5, 7 from `second` on.
 template <typename Combine>
-void write_glyph_bytes(uint8_t* first, uint8_t* second, const uint8_t* rows, uint16_t set,
-                       uint16_t clear, Combine combine) {
-    for (int k = 0; k < 4; ++k, first += 80, second += 80) {
-        uint16_t a = WIDE_BITS[rows[2 * k]], b = WIDE_BITS[rows[2 * k + 1]];
-        uint16_t va = uint16_t((set & a) | (clear & ~a)), vb = uint16_t((set & b) | (clear & ~b));
-        combine(first[0], uint8_t(va >> 8));
-        combine(first[1], uint8_t(va));
-        combine(second[0], uint8_t(vb >> 8));
-        combine(second[1], uint8_t(vb));
+void write_glyph_bytes(uint8_t* first, uint8_t* second, const uint8_t* bytes, Combine combine) {
+    for (int k = 0; k < 4; ++k, first += 80, second += 80, bytes += 4) {
+        combine(first[0], bytes[0]);
+        combine(first[1], bytes[1]);
+        combine(second[0], bytes[2]);
+        combine(second[1], bytes[3]);
     }
 }
 
 // A glyph whose left edge is the left edge of a frame-buffer byte covers two whole bytes of
 // each of its scan lines, so each byte takes the raster operation once for its four pixels:
 // the same result as four pixel writes, since each pixel's bits are combined on their own.
-void draw_glyph_aligned(uint8_t* fb, int x, int y, const uint8_t* rows, int set_colour,
-                        int clear_colour, uint8_t op) {
-    uint16_t set = uint16_t((set_colour & 3) * 0x5555);
-    uint16_t clear = uint16_t((clear_colour & 3) * 0x5555);
+void draw_glyph_aligned(uint8_t* fb, int x, int y, int code, int set_colour, int clear_colour,
+                        uint8_t op) {
+    const uint8_t* bytes = glyph_bytes_of(code, set_colour, clear_colour);
     uint8_t* first = fb + gfx_pixel_offset(x, y);
     uint8_t* second = fb + gfx_pixel_offset(x, y - 1);
     switch (op) {
     case ROP_REPLACE:
-        write_glyph_bytes(first, second, rows, set, clear, [](uint8_t& b, uint8_t v) { b = v; });
+        write_glyph_bytes(first, second, bytes, [](uint8_t& b, uint8_t v) { b = v; });
         break;
     case ROP_OR:
-        write_glyph_bytes(first, second, rows, set, clear,
-                          [](uint8_t& b, uint8_t v) { b = uint8_t(b | v); });
+        write_glyph_bytes(first, second, bytes, [](uint8_t& b, uint8_t v) { b = uint8_t(b | v); });
         break;
     case ROP_XOR:
-        write_glyph_bytes(first, second, rows, set, clear,
-                          [](uint8_t& b, uint8_t v) { b = uint8_t(b ^ v); });
+        write_glyph_bytes(first, second, bytes, [](uint8_t& b, uint8_t v) { b = uint8_t(b ^ v); });
         break;
     default: // ROP_AND, and every value above 3
-        write_glyph_bytes(first, second, rows, set, clear,
-                          [](uint8_t& b, uint8_t v) { b = uint8_t(b & v); });
+        write_glyph_bytes(first, second, bytes, [](uint8_t& b, uint8_t v) { b = uint8_t(b & v); });
         break;
     }
 }
@@ -105,7 +93,7 @@ void draw_glyph(uint8_t* fb, int x, int y, int code, int set_colour, int clear_c
     const uint8_t* rows = &atari_font[(code & 0x7F) * 8];
     bool inside = on_screen(x, y) && on_screen(x + 7, y - 7);
     if (inside && (x & 3) == 0) {
-        draw_glyph_aligned(fb, x, y, rows, set_colour, clear_colour, op);
+        draw_glyph_aligned(fb, x, y, code, set_colour, clear_colour, op);
         return;
     }
     for (int r = 0; r < 8; ++r) {
@@ -127,6 +115,25 @@ void draw_glyph(uint8_t* fb, int x, int y, int code, int set_colour, int clear_c
     }
 }
 } // namespace
+
+GfxGlyphBytes::GfxGlyphBytes() {
+    for (int pair = 0; pair < 16; ++pair) {
+        uint16_t set = uint16_t((pair >> 2) * 0x5555), clear = uint16_t((pair & 3) * 0x5555);
+        for (int code = 0; code < 128; ++code)
+            for (int r = 0; r < 8; ++r) {
+                // Every set bit of the row widened to a two-bit field of ones.
+                uint16_t wide = 0;
+                for (int c = 0; c < 8; ++c)
+                    if (atari_font[code * 8 + r] & (0x80 >> c))
+                        wide = uint16_t(wide | (3 << (14 - 2 * c)));
+                uint16_t v = uint16_t((set & wide) | (clear & ~wide));
+                bytes[pair][code][2 * r] = uint8_t(v >> 8);
+                bytes[pair][code][2 * r + 1] = uint8_t(v);
+            }
+    }
+}
+// Made when the program starts: the font is constant data, there before any initialiser runs.
+const GfxGlyphBytes gfx_glyph_table;
 
 void gfx_set_mode(Glyphex& g, uint8_t mode) {
     g.gfx_segment = VIDEO_SEGMENT;

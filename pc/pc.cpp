@@ -8,11 +8,6 @@ void pc_bell(Pc& pc) {
     if (pc.frontend) pc.frontend->bell(pc);
 }
 
-uint8_t* pc_video_memory(Pc& pc) {
-    ++pc.video.generation;
-    return pc.video.memory;
-}
-
 void Frontend::notice(Pc&, const std::string& text) {
     std::fprintf(stderr, "glyphex: %s\n", text.c_str());
 }

@@ -125,8 +125,12 @@ inline void pc_dump_ended(Pc& pc, const std::string& dump_name) {
 inline void pc_note_activity(Pc& pc) {
     ++pc.activity;
 }
-// Video memory for a program that writes the frame buffer directly (mode 4 graphics).
-uint8_t* pc_video_memory(Pc& pc);
+// Video memory for a program that writes the frame buffer directly (mode 4 graphics); inline,
+// as the screen's drawing asks for it at every glyph.
+inline uint8_t* pc_video_memory(Pc& pc) {
+    ++pc.video.generation;
+    return pc.video.memory;
+}
 // Empty the history of rows scrolled off the screen, at the user's request.
 inline void pc_clear_scrollback(Pc& pc) {
     pc.scrollback.clear();
