@@ -49,6 +49,24 @@ void scroll_down(Glyphex& g, int lines, int top, int left, int bottom, int right
                      uint8_t(right), g.console.text_attribute);
 }
 
+void write_char_general(Glyphex& g, int attribute, int ch) {
+    uint8_t page = g.console.display_page;
+    bios_write_char_attr(g.pc, page, uint8_t(ch), uint8_t(attribute), 1);
+    BiosCursor c = bios_read_cursor(g.pc, page);
+    uint8_t row = c.row, col = uint8_t(c.col + 1);
+    if (col >= g.console.screen_columns) {
+        col = 0;
+        row = uint8_t(row + 1);
+        if (row >= g.console.screen_rows) {
+            // Only the working area scrolls; row 24 keeps its contents.
+            scroll_up(g, 1, 0, 0, 23, 79);
+            row = 23;
+            col = 0;
+        }
+    }
+    bios_set_cursor(g.pc, page, row, col);
+}
+
 void write_string(Glyphex& g, int attribute, const char* text) {
     for (; *text; ++text) write_char(g, attribute, uint8_t(*text));
 }

@@ -22,22 +22,30 @@ void scroll_up(Glyphex& g, int lines, int top, int left, int bottom, int right);
 void scroll_down(Glyphex& g, int lines, int top, int left, int bottom, int right);
 // A character with the attribute at the BIOS cursor, which moves on; past the last column it
 // goes to the next row, and past the last row rows 0..23 scroll (row 24 keeps its contents).
-// Inline: the VT100 screen writes every character through it.
-inline void write_char(Glyphex& g, int attribute, int ch) {
-    uint8_t page = g.console.display_page;
-    bios_write_char_attr(g.pc, page, uint8_t(ch), uint8_t(attribute), 1);
-    BiosCursor c = bios_read_cursor(g.pc, page);
-    uint8_t row = c.row, col = uint8_t(c.col + 1);
-    if (col >= g.console.screen_columns) {
-        col = 0;
-        row = uint8_t(row + 1);
-        if (row >= g.console.screen_rows) {
-            // Only the working area scrolls; row 24 keeps its contents.
-            scroll_up(g, 1, 0, 0, 23, 79);
-            row = 23;
-            col = 0;
-        }
+// The general case: any mode, the end of a row.
+void write_char_general(Glyphex& g, int attribute, int ch);
+// The common case of write_char, inline for the VT100 screen's every character: in the
+// 80-column text modes, away from the end of the row, the BIOS's write and cursor move in one
+// (the cursor read once, the stores after the loads, the two services' counts of changes added
+// at once). False, with nothing done, in any other case.
+inline bool write_char_within_row(Glyphex& g, int attribute, int ch) {
+    VideoAdapter& v = g.pc.video;
+    const unsigned page = g.console.display_page;
+    if (page >= 4 || (v.mode & ~1) != 2) return false;
+    const uint8_t row = v.cursor_row[page], col = v.cursor_col[page];
+    const uint8_t next = uint8_t(col + 1);
+    if (next >= g.console.screen_columns) return false;
+    const unsigned cell = row * 80u + col;
+    uint8_t* p = v.memory + page * 0x1000u + cell * 2;
+    v.cursor_col[page] = next;
+    v.generation += 2;
+    if (cell < 0x800) {
+        p[0] = uint8_t(ch);
+        p[1] = uint8_t(attribute);
     }
-    bios_set_cursor(g.pc, page, row, col);
+    return true;
+}
+inline void write_char(Glyphex& g, int attribute, int ch) {
+    if (!write_char_within_row(g, attribute, ch)) write_char_general(g, attribute, ch);
 }
 void write_string(Glyphex& g, int attribute, const char* text);

@@ -59,11 +59,15 @@ void text_row_copy(Pc& pc, int to, int from, const Window& w) {
 }
 void text_row_fill(Pc& pc, int row, const Window& w, uint8_t attr) {
     // The cells of one row of the window follow each other inside one page.
+    // Stored four cells at a time: the pattern of a blank in the attribute, in memory order.
     uint8_t* cell = text_cell(pc, pc.video.active_page, row, w.left);
-    for (int c = w.left; c <= w.right; ++c, cell += 2) {
-        cell[0] = ' ';
-        cell[1] = attr;
-    }
+    const uint8_t blank[2] = {' ', attr};
+    uint16_t pair;
+    std::memcpy(&pair, blank, 2);
+    const uint64_t four = pair * 0x0001000100010001ull;
+    int cells = w.right - w.left + 1;
+    for (; cells >= 4; cells -= 4, cell += 8) std::memcpy(cell, &four, 8);
+    for (; cells > 0; --cells, cell += 2) std::memcpy(cell, &pair, 2);
 }
 void graphics_row_copy(Pc& pc, int to, int from, const Window& w) {
     int bpc = bytes_per_cell(pc.video.mode);

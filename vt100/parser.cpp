@@ -178,8 +178,8 @@ void line_feed(Glyphex& g) {
 }
 
 // A shown character or a line end outside a sequence: the pending wrap, the scroll it put off,
-// then the character at the cursor. Inline in vt_input, whose common case it is.
-[[gnu::always_inline]] inline void put_char(Glyphex& g, uint8_t byte) {
+// then the character at the cursor.
+void put_char(Glyphex& g, uint8_t byte) {
     TerminalState& t = g.term;
     Vt100State& vt = g.vt;
     if (vt.wrap_pending == 1) {
@@ -257,17 +257,30 @@ void line_feed(Glyphex& g) {
 }
 } // namespace
 
-// Kept small, so that the common case (a shown character, no capture) costs a few tests.
+// Kept small for the common case: a shown character with room after it on its row, no wrap or
+// scroll put off, no capture. It costs the tests that put_char would make on its way to the
+// same write.
 void vt_input(Glyphex& g, uint8_t byte) {
     if (g.run.capture_on == 1) {
         capture_and_input(g, byte);
         return;
     }
-    if (g.vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL) {
-        put_char(g, byte); // the common case: a shown character
+    Vt100State& vt = g.vt;
+    if (vt.parser_state != VT_GROUND || byte < 32 || byte == DEL) {
+        // A line's end goes straight where the state table would send it.
+        if (vt.parser_state == VT_GROUND && (byte == CR || byte == LF))
+            put_char(g, byte);
+        else
+            control_or_sequence_byte(g, byte);
         return;
     }
-    control_or_sequence_byte(g, byte);
+    TerminalState& t = g.term;
+    if (vt.wrap_pending != 1 && t.cursor_row <= t.scroll_bottom && t.cursor_col < t.right_margin &&
+        write_char_within_row(g, g.console.text_attribute, byte)) {
+        ++t.cursor_col;
+        return;
+    }
+    put_char(g, byte);
 }
 
 void vt_ground_byte(Glyphex& g, uint8_t byte) {
