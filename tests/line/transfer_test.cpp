@@ -51,9 +51,26 @@ struct Peer {
         fd = sv[0];
         fcntl(fd, F_SETFL, O_NONBLOCK);
     }
+    // Waits for the program to end, reading what it still sends meanwhile: a sender blocked on
+    // a full socket would never read the cancel. After a minute it is killed.
     int finish() {
         int status = -1;
-        if (pid > 0) waitpid(pid, &status, 0);
+        auto start = Clock::now();
+        while (pid > 0) {
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid || done < 0) break;
+            if (seconds_since(start) > 60) {
+                ADD_FAILURE() << "the far end did not end";
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                uint8_t sink[65536];
+                if (read(fd, sink, sizeof sink) <= 0) usleep(10000);
+            }
+        }
         pid = -1;
         return status;
     }
