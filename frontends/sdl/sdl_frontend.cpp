@@ -32,6 +32,10 @@ constexpr uint32_t FLASH_RGB = 0xFFFFFF;
 // A notice stays in the window's title this long.
 constexpr double NOTICE_SECONDS = 5;
 constexpr const char* TITLE = "GLYPHEX";
+// The window's title: GLYPHEX, and the SAUCE fields of a file being viewed.
+std::string window_title(const Pc& pc) {
+    return pc.view.caption.empty() ? TITLE : std::string(TITLE) + " - " + pc.view.caption;
+}
 // While a child runs, its output is waited for this long at most between turns.
 constexpr int CHILD_WAIT_MS = 10;
 constexpr uint32_t FIRST_SCREENSHOT = 1, LAST_SCREENSHOT = 9999;
@@ -274,9 +278,12 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
     }
     paste_.feed(pc);
     double t = now();
-    if (title_until_ > 0 && t >= title_until_) {
+    // The title after a notice, or once a file to view names its art.
+    bool notice_over = title_until_ > 0 && t >= title_until_;
+    if (notice_over || (title_until_ == 0 && titled_caption_ != pc.view.caption)) {
         title_until_ = 0;
-        screen_.set_title(TITLE);
+        titled_caption_ = pc.view.caption;
+        screen_.set_title(window_title(pc));
     }
     update_strip(pc);
     present(pc, t, !may_wait);
