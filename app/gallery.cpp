@@ -4,7 +4,7 @@
 // is written only when its text changes, so a second run redoes only what changed.
 #include "app/gallery.h"
 #include "app/render_command.h"
-#include "frontends/render/sauce.h"
+#include "pc/sauce.h"
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

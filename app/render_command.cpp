@@ -5,9 +5,9 @@
 #include "atascii/screen_record.h"
 #include "frontends/render/canvas.h"
 #include "frontends/render/render_frontend.h"
-#include "frontends/render/sauce.h"
 #include "frontends/render/screen_text.h"
 #include "pc/pc.h"
+#include "pc/sauce.h"
 #include <algorithm>
 #include <chrono>
 #include <csignal>

@@ -1,7 +1,7 @@
 #include "app/start_request.h"
 #include "atascii/screen_record.h"
-#include "frontends/render/sauce.h"
 #include "pc/pc.h"
+#include "pc/sauce.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "pc/dos.h"
 #include "pc/pc.h"
+#include "pc/sauce.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,26 @@ FILE* open_limited(int fd, uint64_t bytes) {
     }
     limited_descriptors()[f] = fd;
     return f;
+}
+
+// The file to view opened for reading: its SAUCE fields become the view's caption, for the
+// front ends' titles. Looked at each time it is opened (it may have changed between plays).
+void note_view_fields(Pc& pc, int fd, const struct stat& st) {
+    ViewStatus& v = pc.view;
+    struct stat vs;
+    if (v.file.empty() || !S_ISREG(st.st_mode) || stat(v.file.c_str(), &vs) != 0 ||
+        vs.st_dev != st.st_dev || vs.st_ino != st.st_ino)
+        return;
+    SauceScan scan;
+    std::string error;
+    int saved = errno;
+    bool read = scan_sauce_descriptor(fd, v.file, scan, error);
+    errno = saved;
+    std::size_t slash = v.file.rfind('/');
+    v.caption = read && scan.found
+                    ? sauce_caption(scan.record,
+                                    slash == std::string::npos ? v.file : v.file.substr(slash + 1))
+                    : std::string();
 }
 
 int descriptor_of(FILE* f) {
@@ -106,6 +127,7 @@ FILE* dos_fopen(Pc& pc, const char* name, const char* mode) {
     }
     // Reads and writes wait as they do on any file (a FIFO's writer may be slow).
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (flags == O_RDONLY) note_view_fields(pc, fd, st);
     const ArtLimit& art = pc.art;
     bool limited = art.set && flags == O_RDONLY && uint64_t(st.st_dev) == art.device &&
                    uint64_t(st.st_ino) == art.inode;

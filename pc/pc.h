@@ -31,10 +31,14 @@ struct KeyboardBuffer {
 };
 
 // A file given on the command line to view (glyphex FILE), for what the front ends show off
-// the emulated screen: its name, and whether the program's dump has played it to its end.
+// the emulated screen: its name, its SAUCE fields, and whether the program's dump has played
+// it to its end.
 struct ViewStatus {
     std::string file; // empty: no file to view in this run
     bool ended = false;
+    // The file's SAUCE fields in a line ("Title by Author / Group, 1994-05-02"), set when the
+    // program opens the file: empty while it has not, or when the file has no record.
+    std::string caption;
 };
 
 // A file whose reads end after so many bytes: the art of a file with a SAUCE record, which

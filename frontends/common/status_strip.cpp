@@ -101,7 +101,9 @@ std::vector<StripPart> status_strip(const Pc& pc, Clock::time_point now, const S
         list.emplace_back(k.help, "keys");
         with_help = key_list(k, list);
     } else {
-        name.text = printable(pc.view.file);
+        // The file, and its art's SAUCE fields when it has them.
+        name.text = printable(pc.view.caption.empty() ? pc.view.file
+                                                      : pc.view.file + " - " + pc.view.caption);
         if (pc.view.ended) {
             state = {"played to its end", StripTone::Good};
         } else {

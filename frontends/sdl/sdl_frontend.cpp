@@ -279,8 +279,11 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
     paste_.feed(pc);
     if (view_.follow(pc.scrollback)) view_moved();
     double t = now();
-    if (title_until_ > 0 && t >= title_until_) {
+    // The title after a notice, or once a file to view names its art.
+    bool notice_over = title_until_ > 0 && t >= title_until_;
+    if (notice_over || (title_until_ == 0 && titled_caption_ != pc.view.caption)) {
         title_until_ = 0;
+        titled_caption_ = pc.view.caption;
         screen_.set_title(view_title());
     }
     update_strip(pc);
@@ -634,8 +637,12 @@ void SdlFrontend::view_moved() {
     if (title_until_ == 0) screen_.set_title(view_title());
 }
 
+// The window's title: GLYPHEX, and where the view is while it reads back, else the SAUCE
+// fields of a file being viewed.
 std::string SdlFrontend::view_title() const {
-    return view_.live() ? std::string(TITLE) : std::string(TITLE) + " - " + view_.mark();
+    if (!view_.live()) return std::string(TITLE) + " - " + view_.mark();
+    return titled_caption_.empty() ? std::string(TITLE)
+                                   : std::string(TITLE) + " - " + titled_caption_;
 }
 
 void SdlFrontend::type(Pc& pc, PcKey key) {

@@ -111,8 +111,9 @@ class SdlFrontend : public Frontend {
     std::string strip_tones_;
     Picture strip_;
     bool strip_pending_ = false;
-    double title_until_ = 0; // a notice shows in the title until then
-    int alt_number_ = -1;    // a byte being typed with Alt and the keypad
+    double title_until_ = 0;     // a notice shows in the title until then
+    std::string titled_caption_; // the file's SAUCE fields that the title shows
+    int alt_number_ = -1;        // a byte being typed with Alt and the keypad
     PtyChild* child_ = nullptr;
     ScrollbackView view_;
     bool view_changed_ = false;

@@ -170,10 +170,11 @@ WindowSession::WindowSession(XServer& x, const TempDir& dir, std::vector<std::st
         execve(GLYPHEX_BINARY, argv.data(), env.data());
         _exit(127);
     }
-    // The window, once it is there and shows something other than black.
+    // The window, once it is there (its title GLYPHEX, or GLYPHEX - and a notice or the art's
+    // fields) and shows something other than black.
     auto start = Clock::now();
     while (seconds_since(start) < 30 && !window_) {
-        std::string found = xdotool(x, {"search", "--onlyvisible", "--name", "^GLYPHEX$"});
+        std::string found = xdotool(x, {"search", "--onlyvisible", "--name", "^GLYPHEX( - .*)?$"});
         if (!found.empty())
             window_ = std::stoul(found);
         else

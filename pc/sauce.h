@@ -40,8 +40,13 @@ SauceScan scan_sauce(const std::string& tail, uint64_t file_size);
 // The same for a file on disk: only a plain file is looked at (a FIFO or device is played as
 // it comes); false with a message when it cannot be read.
 bool scan_sauce_file(const std::string& path, SauceScan& out, std::string& error);
+// The same for an open file (read with pread: its offset stays); name is for the message.
+bool scan_sauce_descriptor(int fd, const std::string& name, SauceScan& out, std::string& error);
 // The text fields that are not empty, as (name, value): Title, Author, Group, Date (as
 // YYYY-MM-DD when it is a date) and each comment line as Comment.
 std::vector<std::pair<std::string, std::string>> sauce_text_fields(const SauceRecord& r);
+// The fields in a line for a title bar: "Title by Author / Group, 1994-05-02", each part there
+// when its field is (untitled in place of an empty title).
+std::string sauce_caption(const SauceRecord& r, const std::string& untitled);
 // Every field, one "name: value" line each, for `render --info`.
 std::string sauce_info(const SauceRecord& r);

@@ -1,4 +1,4 @@
-#include "frontends/render/sauce.h"
+#include "pc/sauce.h"
 #include "fonts/fonts.h"
 #include "fonts/utf8.h"
 #include <algorithm>
@@ -20,6 +20,12 @@ std::string field_text(const char* bytes, std::size_t size) {
         append_utf8(c, out);
     }
     return out;
+}
+
+// CCYYMMDD as YYYY-MM-DD; anything else as it is.
+std::string shown_date(const std::string& date) {
+    bool digits = date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6) : date;
 }
 
 uint16_t le16(const char* p) {
@@ -91,11 +97,15 @@ bool scan_sauce_file(const std::string& path, SauceScan& out, std::string& error
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    bool ok = scan_sauce_descriptor(fd, path, out, error);
+    close(fd);
+    return ok;
+}
+
+bool scan_sauce_descriptor(int fd, const std::string& name, SauceScan& out, std::string& error) {
+    out = SauceScan{};
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return true; // played as it comes
-    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true; // played as it comes
     uint64_t size = uint64_t(st.st_size);
     std::string tail(std::size_t(std::min<uint64_t>(size, SAUCE_TAIL_BYTES)), '\0');
     std::size_t got = 0;
@@ -104,13 +114,11 @@ bool scan_sauce_file(const std::string& path, SauceScan& out, std::string& error
             pread(fd, tail.data() + got, tail.size() - got, off_t(size - tail.size() + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error = path + ": " + (n < 0 ? std::strerror(errno) : "shorter than it was");
-            close(fd);
+            error = name + ": " + (n < 0 ? std::strerror(errno) : "shorter than it was");
             return false;
         }
         got += std::size_t(n);
     }
-    close(fd);
     out = scan_sauce(tail, size);
     out.art_bytes = out.found ? out.art_bytes : size;
     return true;
@@ -124,9 +132,7 @@ std::vector<std::pair<std::string, std::string>> sauce_text_fields(const SauceRe
     add("Title", r.title);
     add("Author", r.author);
     add("Group", r.group);
-    bool digits = r.date.size() == 8 && r.date.find_first_not_of("0123456789") == std::string::npos;
-    add("Date",
-        digits ? r.date.substr(0, 4) + "-" + r.date.substr(4, 2) + "-" + r.date.substr(6) : r.date);
+    add("Date", shown_date(r.date));
     for (const std::string& c : r.comments) add("Comment", c);
     return out;
 }
@@ -154,5 +160,13 @@ std::string sauce_info(const SauceRecord& r) {
     line("Flags", std::to_string(r.flags));
     line("TInfoS", r.tinfo_s);
     for (const std::string& c : r.comments) line("Comment", c);
+    return out;
+}
+
+std::string sauce_caption(const SauceRecord& r, const std::string& untitled) {
+    std::string out = r.title.empty() ? untitled : r.title;
+    if (!r.author.empty()) out += " by " + r.author;
+    if (!r.group.empty()) out += " / " + r.group;
+    if (!r.date.empty()) out += ", " + shown_date(r.date);
     return out;
 }
