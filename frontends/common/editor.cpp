@@ -80,7 +80,10 @@ NamedKey key_of_code(uint8_t k) {
         if (k >= 'A' && k <= 'Z') name = "Shift-" + name;
         return {*pc_char_key(char(k)), name};
     }
+    // The Alt-letters whose key codes the translation turns into glyphs.
     if (k == 127) return {named("Alt-I"), "Alt-I"};
+    if (k == 155) return {named("Alt-M"), "Alt-M"};
+    if (k == 253) return {named("Alt-G"), "Alt-G"};
     return {PcKey{k, 0}, "Alt+keypad " + std::to_string(k)};
 }
 
