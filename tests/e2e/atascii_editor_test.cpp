@@ -138,13 +138,17 @@ TEST(AtasciiEditor, UndoStepsBackOverAWholeActionAndANewKeyEndsRedo) {
           "type abc\nsnapshot vram before.vram\ndrag 0 0 2 0\ncopy\nclick 5 5\n"
           "snapshot vram clicked.vram\npaste-block\nsnapshot vram pasted.vram\nundo\n"
           "snapshot vram undone.vram\ntype z\nredo 5\nundo 2\nsnapshot vram back.vram\n"
-          "key F10 Alt-F10\n");
+          "key F2\ntype x\nundo 2\ntype y\nsnapshot vram typed.vram\nkey F10 Alt-F10\n");
     EXPECT_TRUE(r.file("undone.vram") == r.file("clicked.vram"));
     EXPECT_FALSE(r.file("pasted.vram") == r.file("clicked.vram"));
     // After z nothing is left to redo. Two steps back: z and the click (a copy changes nothing
     // on the screen and makes no step).
     EXPECT_NE(r.result.err.find("redid 0 of 5 steps"), std::string::npos) << r.result.err;
     EXPECT_TRUE(r.file("back.vram") == r.file("before.vram"));
+    // The program's state came back with the picture: the cursor after abc, inverse off.
+    auto rows = atascii_rows(r.file("typed.vram"));
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0], row_of(std::string("abcy") + CURSOR));
 }
 
 TEST(AtasciiEditor, BlocksAreCopiedCutFilledAndFlipped) {
