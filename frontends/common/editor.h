@@ -54,6 +54,14 @@ struct GlyphName {
 };
 GlyphName editor_glyph_name(uint8_t code);
 
+// The loop's cursor keys from one cell to another, each direction the shorter way round
+// (rows wrap over 0..23, columns over 0..39; from the status row 24, where the cursor waits
+// after the last cell, up is row 23 and down row 0). Rows first.
+std::vector<PcKey> editor_cursor_keys(int from_col, int from_row, int to_col, int to_row);
+// The keys that type a glyph with the inverse toggle on or off, leaving it as it was; none
+// for a code no key draws.
+std::vector<PcKey> editor_glyph_keys(uint8_t code, bool inverse_on);
+
 // The horizontal mirror of a glyph code (bit 7 kept): the code whose glyph is its mirror
 // image, or the code itself when it has none or is its own.
 uint8_t editor_mirror(uint8_t code);
