@@ -1,8 +1,8 @@
 // The editor over the real ATASCII loop, driven by random keys and editor actions (click,
 // select, pick, copy, cut, paste, fill, flip, undo, redo). Invariants: every action ends (done
 // or refused with a message) within a bounded number of turns; the program's cursor stays on
-// the screen; undo of n steps followed at once by redo of n gives back the same picture; no
-// file is written (no key of the vocabulary saves, captures or dumps).
+// the screen; undo of n steps followed at once by redo of n gives back the same picture. No
+// key of the vocabulary saves, captures or dumps, so no file is written.
 #include "atascii/screen.h"
 #include "atascii/screen_state.h"
 #include "display/gfx.h"
