@@ -26,10 +26,10 @@ namespace {
 constexpr double BOUND = 2.0; // times the reference's start-up
 constexpr int BATCH = 20;     // runs a side in each pair
 const paired::Rounds ROUNDS{5, 15};
-// The render is a figure for now: beyond the start-up that the headless run measures, its own
-// work on a 320x200 PNG (two pictures of 32-bit pixels and their palette indices, fresh memory
-// a page fault each; the output written beside its name, synced and moved over it) costs about
-// as much again as the whole of png_hello.
+// The render is a figure for now: its start-up is the headless run's, and its own work on the
+// picture (the play, the screen drawn in 32-bit pixels and turned into palette indices, some
+// 120 pages of fresh memory more than png_hello touches, the output written beside its name,
+// synced and moved over it) keeps it at 2.3 to 2.6 times png_hello's.
 const paired::Bound RENDER_BOUND = paired::Bound::none();
 
 // The shared objects a run maps: the names the dynamic loader reports loading (a "generating
@@ -106,9 +106,10 @@ int main() {
     };
     const std::vector<std::string> headless = {GLYPHEX_BINARY, "--headless", "--script",
                                                "empty.txt"};
-    const std::vector<std::string> render = {GLYPHEX_BINARY, "render",  "art.atr",
-                                             "-o",           "art.png", "--force",
-                                             "--scale",      "1",       "--no-aspect"};
+    // The whole screen with its status line at scale 1, unstretched: 320x200.
+    const std::vector<std::string> render = {
+        GLYPHEX_BINARY, "render",   "art.atr", "-o", "art.png",
+        "--force",      "--status", "--scale", "1",  "--no-aspect"};
     const std::vector<std::string> reference = {PNG_HELLO, "art.atr", "hello.png"};
     const std::vector<std::string> screen = {PNG_HELLO, "art.atr", "screen.png", "320", "200"};
     const paired::Result h =
