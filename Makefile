@@ -96,8 +96,9 @@ format-check: deps
 format:
 	@tools/check_format.sh --fix
 
-# glyphex and fliptx in PREFIX/bin, their manual pages in PREFIX/share/man/man1, the README and
-# docs/ in PREFIX/share/doc/glyphex (DESTDIR is honoured). The files installed are listed in
+# glyphex and fliptx in PREFIX/bin, glyphex's modules (window, terminal, SSH) in
+# PREFIX/lib/glyphex, their manual pages in PREFIX/share/man/man1, the README and docs/ in
+# PREFIX/share/doc/glyphex (DESTDIR is honoured). The files installed are listed in
 # the build folder's install_manifest.txt, which make uninstall removes.
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define GIF_HAVE_AVX2_PATH 1
 #endif
@@ -119,8 +120,17 @@ __attribute__((target("avx2"))) int indices_avx2(const GifPalette& p, const uint
     return x;
 }
 
+// Asked of the processor the first time a GIF needs it: __builtin_cpu_supports would link
+// libgcc's detection of every feature, which runs at every start of glyphex.
 bool have_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
+    static const bool yes = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+        unsigned lo = 0, hi = 0;
+        asm("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        if ((lo & 6) != 6) return false; // the system saves the SSE and AVX registers
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+    }();
     return yes;
 }
 #endif

@@ -45,7 +45,7 @@ TEST(Modules, AHeadlessRunAndARenderLoadNoFrontEndOrSshLibrary) {
         EXPECT_EQ(r.status, 0) << c.what
                                << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
         std::vector<std::string> files = loaded_files(r.err);
-        EXPECT_TRUE(loads(files, "libstdc++")) << c.what << ": LD_DEBUG reported nothing";
+        EXPECT_TRUE(loads(files, "libc.so")) << c.what << ": LD_DEBUG reported nothing";
         for (const char* library :
              {"glyphex-", "libSDL2", "libtermkey", "libssh", "libX11", "libcrypto", "libsixel"})
             EXPECT_FALSE(loads(files, library)) << c.what << " loads " << library;
