@@ -3,7 +3,7 @@
 // screen. Shift-PgUp/PgDn and the Ctrl-\ keys page through the rows that scrolled off, drawn
 // with the same cells and colours as the live rows; the hint row tells how far back; the board
 // receives none of these keys; another key returns to the live screen and is sent; Ctrl-\ x
-// empties the history.
+// empties the history; output while the view is back leaves it on the rows it shows.
 #include "frontends/tty_session.h"
 #include "support/test_bbs.h"
 #include <cstdio>
@@ -123,6 +123,40 @@ TEST(ScrollbackTerminal, PagingShowsTheRowsThatScrolledOffAndNoKeyReachesTheHost
         EXPECT_EQ(bbs.received(), "qz");
         EXPECT_TRUE(view_shows(t, s, 0, why)) << why;
     }
+}
+// How far back the hint row says the view is; -1 on the live screen.
+long back_shown(const std::vector<std::u32string>& rows) {
+    if (rows.size() <= 25 || rows[25].rfind(U"scrollback -", 0) != 0) return -1;
+    return std::stol(utf8(rows[25].substr(12)));
+}
+
+TEST(ScrollbackTerminal, OutputWhileBackLeavesTheViewOnTheRowsItShows) {
+    // A file that plays for minutes at 1200 bit/s: rows go on scrolling off under the view.
+    TempDir dir;
+    write_file(dir.file("rows.txt"), numbered(2000, "\r\n"));
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8", "--ascii --baud 1200 rows.txt"), 100, 30);
+    ASSERT_TRUE(t.started()) << t.why();
+    ASSERT_TRUE(t.wait_for([&] { return t.row(0).rfind(label(3), 0) == 0; })) << utf8(t.row(0));
+    t.keys({"C-\\", "["});
+    std::u32string top;
+    long first = -1;
+    ASSERT_TRUE(t.wait_for([&] {
+        std::vector<std::u32string> rows = t.screen();
+        first = back_shown(rows);
+        top = rows[0];
+        return first > 0;
+    }));
+    // The view moves back as rows leave the screen, its rows stay.
+    long later = first;
+    std::u32string later_top;
+    EXPECT_TRUE(t.wait_for([&] {
+        std::vector<std::u32string> rows = t.screen();
+        later = back_shown(rows);
+        later_top = rows[0];
+        return later > first + 2 || later_top != top;
+    }));
+    EXPECT_GT(later, first + 2);
+    EXPECT_EQ(utf8(later_top), utf8(top));
 }
 } // namespace
 #endif
