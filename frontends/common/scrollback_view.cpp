@@ -55,7 +55,8 @@ namespace {
 // Lines first..first + 7 of from into lines at.. of out, each pixel repeated out.width /
 // from.width times.
 void copy_row(const Picture& from, int first, Picture& out, int at) {
-    int repeat = std::max(1, out.width / std::max(from.width, 1));
+    if (from.width <= 0) return;
+    int repeat = std::max(1, out.width / from.width);
     for (int line = 0; line < 8; ++line) {
         int y = first + line, to_y = at + line;
         if (y >= from.height || to_y >= out.height) return;
