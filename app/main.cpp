@@ -46,6 +46,10 @@ const char* KEYS = "\n"
                    "  t                     Shift-Tab\n"
                    "  h                     hang the line up (F12)\n"
                    "  r                     reconnect the line (Shift-F12)\n"
+                   "  d, u                  download, upload a file (Ctrl-F12, Ctrl-Shift-F12)\n"
+                   "  [ ] or PgUp PgDn      page through the rows scrolled off (Shift-PgUp/PgDn)\n"
+                   "  x                     clear those rows (Ctrl-F11 in the window)\n"
+                   "  ?                     the keys of GLYPHEX itself (Shift-F11)\n"
                    "  Ctrl-\\                Ctrl-\\ itself\n";
 
 int usage_error(const char* message) {
