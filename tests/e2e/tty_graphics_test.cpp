@@ -327,3 +327,74 @@ INSTANTIATE_TEST_SUITE_P(Screens, TtyGraphicsXterm,
                                            XtermCase{"AtariScreen", {"--load", "s.dat"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 } // namespace
+
+namespace {
+struct StockCase {
+    const char* name;
+    std::string args;               // for glyphex, after a file written first
+    bool atari;                     // the Atari screen's two columns a cell
+    std::u32string status;          // the picture's bottom row, now in the title
+    std::string key;                // a key typed then
+    std::u32string title_after_key; // and what the title says then
+};
+
+void PrintTo(const StockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TtyStockTerminal : public ::testing::TestWithParam<StockCase> {};
+
+std::string numbered_rows(bool atari) {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 24; ++r) rows.push_back("row " + std::to_string(100 + r).substr(1));
+    if (atari) return screen_record(rows);
+    std::string text;
+    for (const std::string& r : rows) text += (text.empty() ? "" : "\r\n") + r;
+    return text;
+}
+
+// A stock 80x24 terminal shows all 24 rows of either screen; the bottom row of the picture
+// goes to the title, and keys work.
+TEST_P(TtyStockTerminal, ShowsAllTwentyFourRowsAndTheStatusInTheTitle) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
+#endif
+    const StockCase& c = GetParam();
+    TempDir dir;
+    write_file(dir.file(c.atari ? "s.dat" : "rows.txt"), numbered_rows(c.atari));
+    Tmux t(glyphex_command(dir, "LANG=C.UTF-8", c.args), 80, 24);
+    ASSERT_TRUE(t.started()) << t.why();
+    auto row_of = [&](int r) {
+        std::u32string row = t.row(r);
+        return c.atari ? atari_row(row) : row;
+    };
+    auto all_rows = [&] {
+        for (int r = 0; r < 24; ++r)
+            if (row_of(r).rfind(from_utf8("row " + std::to_string(101 + r).substr(1)), 0) != 0)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(t.wait_for(all_rows)) << utf8(row_of(0)) << " ... " << utf8(row_of(23));
+    auto title_has = [&](const std::u32string& text) {
+        return t.wait_for(
+            [&] { return from_utf8(t.show("#{pane_title}")).find(text) != std::u32string::npos; });
+    };
+    EXPECT_TRUE(title_has(c.status)) << t.show("#{pane_title}");
+    EXPECT_TRUE(title_has(U"Ctrl-\\ ")) << t.show("#{pane_title}");
+    t.keys({c.key});
+    EXPECT_TRUE(title_has(c.title_after_key)) << t.show("#{pane_title}");
+    // The terminal grows: the bottom row comes back below the rest.
+    t.tmux({"resize-window", "-x", "80", "-y", "26"});
+    EXPECT_TRUE(t.wait_for([&] {
+        return t.row(24).find(c.title_after_key.substr(0, 8)) != std::u32string::npos;
+    })) << utf8(t.row(24));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TtyStockTerminal,
+    ::testing::Values(StockCase{"AtariScreen", "--load s.dat", true,
+                                U"GLYPHEX/ATASCII   Capture OFF", "M-F6", U"Capture ON"},
+                      StockCase{"Vt100Screen", "--ascii --baud 0 rows.txt", false,
+                                U"VT100/ASCII   Capture OFF", "F10", U"GLYPHEX Menu"}),
+    [](const auto& info) { return std::string(info.param.name); });
+} // namespace
