@@ -80,6 +80,7 @@ void TtyGraphics::start(std::string& typed, std::string& why) {
     if (wanted_ == FrontendOptions::Graphics::Sixel && !sixel_built())
         why = "this GLYPHEX was built without libsixel: the picture is drawn as text";
     answers_ = query_terminal(QUERY_WAIT_MS, typed);
+    late_answers_ = !answers_.answered;
     kind_ = choose_graphics(wanted_, answers_);
     if (kind_ != GraphicsKind::Text && (answers_.cell_width <= 0 || answers_.cell_height <= 0)) {
         if (wanted_ != FrontendOptions::Graphics::Auto)
@@ -93,6 +94,16 @@ void TtyGraphics::start(std::string& typed, std::string& why) {
     }
     host_terminal_set_leave_prefix(leave_sequence());
     layout();
+}
+
+void TtyGraphics::drop_late_answers(std::string& bytes) {
+    if (!late_answers_ || bytes.find('\x1b') == std::string::npos) return;
+    AnswerReader reader;
+    std::string rest;
+    reader.feed(bytes.data(), bytes.size(), rest);
+    reader.finish(rest); // an Esc alone goes on at once, as it came
+    bytes = std::move(rest);
+    if (reader.answers().answered) late_answers_ = false;
 }
 
 void TtyGraphics::resized(TerminalSize size) {

@@ -57,6 +57,9 @@ class TtyGraphics {
     int64_t next_due_ns(const VideoAdapter& v, double seconds, int64_t now_ns) const;
     // What takes the picture off the terminal (the kitty image deleted, the screen cleared).
     std::string leave_sequence() const;
+    // A terminal that answered after the wait: its answers, whole in the bytes just read, are
+    // taken out of them (until its device attributes came), so that they type nothing.
+    void drop_late_answers(std::string& bytes);
     // Pictures sent so far.
     uint64_t pictures() const { return pictures_; }
 
@@ -70,6 +73,7 @@ class TtyGraphics {
     Mode4Colors colors_;
     GraphicsKind kind_ = GraphicsKind::Text;
     TerminalAnswers answers_;
+    bool late_answers_ = false; // the wait ended before the device attributes came
     TerminalSize size_;
     int scale_ = 0;
     bool valid_ = false;

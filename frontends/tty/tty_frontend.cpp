@@ -590,7 +590,9 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
         ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
         if (got > 0) {
             bool was_waiting = keys_.waiting();
-            keys_.feed(buffer, std::size_t(got));
+            std::string bytes(buffer, std::size_t(got));
+            graphics_.drop_late_answers(bytes);
+            keys_.feed(bytes.data(), bytes.size());
             if (keys_.waiting() && !was_waiting) esc_deadline_ = now_ns() + ESC_WAIT_MS * MS;
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             input_ended_ = true; // end of input, or the terminal went away

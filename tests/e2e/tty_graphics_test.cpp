@@ -168,6 +168,30 @@ TEST_P(TtyGraphicsAnswers, ChooseHowThePictureIsDrawn) {
     })) << pty.seen;
 }
 
+// A terminal that answers only after the wait gets text, and its answers type nothing.
+TEST(TtyGraphics, AnswersAfterTheWaitTypeNothing) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
+#endif
+    TempDir dir;
+    write_file(dir.file("s.dat"), screen_record({"late"}));
+    winsize ws{};
+    ws.ws_col = 100;
+    ws.ws_row = 40;
+    OwnPty pty(dir, {"--load", "s.dat"}, ws);
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.wait_for([](const std::string& s) { return has(s, "GLYPHEX/ATASCII"); }))
+        << "the screen was not drawn as text";
+    pty.seen.clear();
+    pty.send("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?63;4c");
+    pty.send("Z");
+    ASSERT_TRUE(pty.wait_for([](const std::string& s) { return has(s, "Z"); })) << pty.seen;
+    // Only the key typed reached the screen: no letter of the answers.
+    for (char c : std::string("GiOKt"))
+        EXPECT_EQ(pty.seen.find(c), std::string::npos) << c << " typed: " << pty.seen;
+    EXPECT_FALSE(has_sixel(pty.seen) || has_kitty(pty.seen));
+}
+
 // A sixel terminal's answer (xterm as a VT340), 10x20 pixel cells.
 constexpr const char* SIXEL_DA = "\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c";
 constexpr const char* SIXEL_ALL = "\x1b[6;20;10t\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c";
