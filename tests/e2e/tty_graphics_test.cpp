@@ -192,6 +192,52 @@ TEST(TtyGraphics, AnswersAfterTheWaitTypeNothing) {
     EXPECT_FALSE(has_sixel(pty.seen) || has_kitty(pty.seen));
 }
 
+struct LeaveCase {
+    const char* name;
+    const char* answer;
+    const char* takes_off; // what takes the picture off before the main screen comes back
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TtyGraphicsLeave : public ::testing::TestWithParam<LeaveCase> {};
+
+// The way out takes the picture off the terminal (and gives xterm its sixel scrolling mode
+// back) before it leaves the alternate screen.
+TEST_P(TtyGraphicsLeave, TakesThePictureOffAtTheEnd) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
+#endif
+#ifndef GLYPHEX_HAVE_SIXEL
+    if (std::string(GetParam().name) == "Sixel") GTEST_SKIP() << "built without libsixel";
+#endif
+    TempDir dir;
+    winsize ws{};
+    ws.ws_col = 100;
+    ws.ws_row = 40;
+    OwnPty pty(dir, {}, ws);
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.wait_for([](const std::string& s) { return has(s, "\x1b[c"); }));
+    pty.send(GetParam().answer);
+    ASSERT_TRUE(pty.wait_for([](const std::string& s) { return has_sixel(s) || has_kitty(s); }));
+    pty.send("\x1b[21;3~"); // Alt-F10
+    ASSERT_TRUE(pty.wait_for([](const std::string& s) { return has(s, "\x1b[?1049l"); }))
+        << "glyphex did not end";
+    std::size_t off = pty.seen.rfind(GetParam().takes_off);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_LT(off, pty.seen.rfind("\x1b[?1049l"));
+    EXPECT_GT(off, std::max(pty.seen.rfind("\x1bP"), pty.seen.rfind("\x1b_Ga=T")) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TtyGraphicsLeave,
+    ::testing::Values(LeaveCase{"Sixel", "\x1b[6;20;10t\x1b[?62;4c", "\x1b[2J\x1b[?80r"},
+                      LeaveCase{"Kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62c",
+                                "\x1b_Ga=d,d=I,q=2,i=4711\x1b\\"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A sixel terminal's answer (xterm as a VT340), 10x20 pixel cells.
 constexpr const char* SIXEL_DA = "\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c";
 constexpr const char* SIXEL_ALL = "\x1b[6;20;10t\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c";
@@ -250,26 +296,76 @@ bool near(uint32_t a, uint32_t b) {
     return true;
 }
 
-struct XtermCase {
+enum class Painter { Xterm, Kitty };
+
+struct TerminalCase {
     const char* name;
+    Painter terminal;
     std::vector<std::string> args; // for glyphex, here and for the headless picture
 };
 
-void PrintTo(const XtermCase& c, std::ostream* os) {
+void PrintTo(const TerminalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TtyGraphicsXterm : public ::testing::TestWithParam<XtermCase> {};
+// The terminal's command line for a shell command: its own settings only, a fixed font, the
+// picture from the window's corner (no border, no padding, no scroll bar).
+std::vector<std::string> terminal_argv(Painter terminal, const std::string& path,
+                                       const std::string& command) {
+    if (terminal == Painter::Xterm)
+        // A VT340 with 256 colour registers, a font of 10x20 pixels, 80x26 cells: 800x500
+        // pixels above the hint row, the picture at scale 1.
+        return {path,
+                "-xrm",
+                "XTerm*decTerminalID: vt340",
+                "-xrm",
+                "XTerm*numColorRegisters: 256",
+                "-ti",
+                "vt340",
+                "-fn",
+                "10x20",
+                "-geometry",
+                "80x26+0+0",
+                "-b",
+                "0",
+                "+sb",
+                "-e",
+                "sh",
+                "-c",
+                command};
+    return {path,
+            "--config",
+            "NONE",
+            "-o",
+            "font_size=12",
+            "-o",
+            "remember_window_size=no",
+            "-o",
+            "initial_window_width=100c",
+            "-o",
+            "initial_window_height=30c",
+            "-o",
+            "window_padding_width=0",
+            "sh",
+            "-c",
+            command};
+}
 
-// In an xterm that draws sixel, the terminal shows the window's picture of the same screen:
-// each 8x8 cell of the CGA picture has its colour at its centre.
-TEST_P(TtyGraphicsXterm, ShowsTheWindowsPictureCellByCell) {
-#if !defined(GLYPHEX_HAVE_TTY) || !defined(GLYPHEX_HAVE_SIXEL)
-    GTEST_SKIP() << "built without the terminal front end or libsixel";
+class TtyGraphicsTerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+// In a terminal that draws pictures, the terminal shows the window's picture of the same
+// screen: each 8x8 cell of the CGA picture has its colour at its centre.
+TEST_P(TtyGraphicsTerminal, ShowsTheWindowsPictureCellByCell) {
+#ifndef GLYPHEX_HAVE_TTY
+    GTEST_SKIP() << "built without the terminal front end (libtermkey)";
 #endif
-    const XtermCase& c = GetParam();
-    std::string xterm = find_in_path("xterm");
-    if (xterm.empty()) GTEST_SKIP() << "no xterm (apt-get install xterm)";
+    const TerminalCase& c = GetParam();
+#ifndef GLYPHEX_HAVE_SIXEL
+    if (c.terminal == Painter::Xterm) GTEST_SKIP() << "built without libsixel";
+#endif
+    const char* program = c.terminal == Painter::Xterm ? "xterm" : "kitty";
+    std::string path = find_in_path(program);
+    if (path.empty()) GTEST_SKIP() << "no " << program << " (apt-get install " << program << ")";
     XServer x(1280, 1024);
     if (!x.ok()) GTEST_SKIP() << x.why();
     TempDir dir;
@@ -283,19 +379,19 @@ TEST_P(TtyGraphicsXterm, ShowsTheWindowsPictureCellByCell) {
     std::string command = "echo $WINDOWID > wid.txt; exec env LANG=C.UTF-8 " +
                           shell_quote(GLYPHEX_BINARY) + " --frontend tty";
     for (const std::string& a : c.args) command += " " + shell_quote(a);
+    std::vector<std::string> argv = terminal_argv(c.terminal, path, command);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0) _exit(126);
         setenv("DISPLAY", x.name().c_str(), 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1); // kitty draws with OpenGL: Mesa's, on Xvfb
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        // Its own resources only: a VT340 with 256 colour registers, a fixed font of 10x20
-        // pixels, 80x26 cells and no border, so that the picture starts at the window's corner.
-        execl(xterm.c_str(), "xterm", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
-              "XTerm*numColorRegisters: 256", "-ti", "vt340", "-fn", "10x20", "-geometry",
-              "80x26+0+0", "-b", "0", "+sb", "-e", "sh", "-c", command.c_str(),
-              static_cast<char*>(nullptr));
+        std::vector<char*> a;
+        for (std::string& arg : argv) a.push_back(arg.data());
+        a.push_back(nullptr);
+        execv(a[0], a.data());
         _exit(127);
     }
     ASSERT_GT(pid, 0);
@@ -315,8 +411,8 @@ TEST_P(TtyGraphicsXterm, ShowsTheWindowsPictureCellByCell) {
         window = std::strtoul(read_file(dir.file("wid.txt")).c_str(), nullptr, 10);
         if (window == 0) pause_ms(20);
     }
-    ASSERT_NE(window, 0u) << "xterm did not start";
-    // 800x500 pixels above the hint row: the picture at scale 1, 640x480.
+    ASSERT_NE(window, 0u) << program << " did not start";
+    // The picture at scale 1: 640x480 (both terminals' windows hold that, not twice it).
     const int w = 640, h = 480;
     std::string wrong;
     auto matches = [&] {
@@ -346,10 +442,13 @@ TEST_P(TtyGraphicsXterm, ShowsTheWindowsPictureCellByCell) {
     EXPECT_TRUE(same) << wrong;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, TtyGraphicsXterm,
-                         ::testing::Values(XtermCase{"Menu", {}},
-                                           XtermCase{"AtariScreen", {"--load", "s.dat"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TtyGraphicsTerminal,
+    ::testing::Values(TerminalCase{"XtermMenu", Painter::Xterm, {}},
+                      TerminalCase{"XtermAtariScreen", Painter::Xterm, {"--load", "s.dat"}},
+                      TerminalCase{"KittyMenu", Painter::Kitty, {}},
+                      TerminalCase{"KittyAtariScreen", Painter::Kitty, {"--load", "s.dat"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace
 
 namespace {
