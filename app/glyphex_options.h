@@ -96,9 +96,9 @@ inline constexpr Option TABLE[] = {
      "--glyphs common\tterminal: only characters that common fonts have (the default\n"
      "in most terminals)"},
     {GRAPHICS, "--graphics", "auto|sixel|kitty|text",
-     "terminal: draw the exact picture in pixels with sixel or the\n"
-     "kitty protocol (auto, the default: what the terminal answers it\n"
-     "can draw), or as text (text)"},
+     "\n"
+     "terminal: the window's exact picture in pixels with sixel or the\n"
+     "kitty protocol, or text; auto (the default) asks the terminal"},
     {PALETTE, "--palette", "cga|atari",
      "--palette atari\twindow and terminal: the Atari screen in the Atari's light blue\n"
      "on blue (default --palette cga: the CGA's colours)"},
