@@ -23,6 +23,7 @@ enum Id {
     FIT,
     ALT_UTF8,
     GLYPHS,
+    GRAPHICS,
     PALETTE,
     DOWNLOADS,
     KNOWN_HOSTS,
@@ -94,6 +95,10 @@ inline constexpr Option TABLE[] = {
      "Computing too (sextants, mosaics; few fonts have them)\n"
      "--glyphs common\tterminal: only characters that common fonts have (the default\n"
      "in most terminals)"},
+    {GRAPHICS, "--graphics", "auto|sixel|kitty|text",
+     "\n"
+     "terminal: the window's exact picture in pixels with sixel or the\n"
+     "kitty protocol, or text; auto (the default) asks the terminal"},
     {PALETTE, "--palette", "cga|atari",
      "--palette atari\twindow and terminal: the Atari screen in the Atari's light blue\n"
      "on blue (default --palette cga: the CGA's colours)"},

@@ -237,6 +237,19 @@ int glyphex_main(int argc, char** argv) {
             else
                 return usage_error(("unknown glyph choice '" + value + "'").c_str());
             break;
+        case GRAPHICS:
+            if (value == "auto")
+                options.graphics = FrontendOptions::Graphics::Auto;
+            else if (value == "sixel")
+                options.graphics = FrontendOptions::Graphics::Sixel;
+            else if (value == "kitty")
+                options.graphics = FrontendOptions::Graphics::Kitty;
+            else if (value == "text")
+                options.graphics = FrontendOptions::Graphics::Text;
+            else
+                return usage_error(
+                    ("--graphics is auto, sixel, kitty or text, not '" + value + "'").c_str());
+            break;
         case FRONTEND:
             frontend = value;
             if (frontend != "sdl" && frontend != "tty" && frontend != "headless")

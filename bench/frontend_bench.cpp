@@ -8,12 +8,18 @@
 #include "frontends/sdl_suite.h"
 #include "frontends/tty_session.h"
 #include "paired.h"
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -335,6 +341,142 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         })) << "the end of the dump is not shown";
     });
     processor.release();
+    EXPECT_TRUE(r.held) << r.line;
+}
+
+// The terminal's glyphex on a pseudo-terminal of this process's that answers as a sixel
+// terminal with cells of 10x20 pixels (100x40 of them: the picture at scale 1), and reads all
+// it writes at once, counting the sixel pictures.
+class SixelPty {
+  public:
+    explicit SixelPty(const TempDir& dir) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        std::string slave = ptsname(master_);
+        winsize ws{};
+        ws.ws_col = 100;
+        ws.ws_row = 40;
+        ioctl(master_, TIOCSWINSZ, &ws);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            int s = open(slave.c_str(), O_RDWR);
+            if (s < 0 || chdir(dir.path.c_str()) != 0) _exit(126);
+            ioctl(s, TIOCSCTTY, 0);
+            dup2(s, 0);
+            dup2(s, 1);
+            int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            char term[] = "TERM=xterm-256color", lang[] = "LANG=C.UTF-8";
+            char* env[] = {term, lang, nullptr};
+            execle(GLYPHEX_BINARY, GLYPHEX_BINARY, "--frontend", "tty", "--graphics", "sixel",
+                   static_cast<char*>(nullptr), env);
+            _exit(127);
+        }
+        if (pid_ > 0) reader_ = std::thread([this] { read_all(); });
+    }
+    ~SixelPty() {
+        stop_ = true;
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (reader_.joinable()) reader_.join();
+        if (master_ >= 0) close(master_);
+    }
+    pid_t pid() const { return pid_; }
+    uint64_t pictures() const { return pictures_; }
+    bool answered() const { return answered_; }
+    void send(const std::string& bytes) const { (void)!write(master_, bytes.data(), bytes.size()); }
+
+  private:
+    void read_all() {
+        std::string tail;
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[65536];
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) return;
+            std::string text = tail + std::string(buffer, std::size_t(n));
+            if (!answered_ && text.find("\x1b[c") != std::string::npos) {
+                send("\x1b[6;20;10t\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c");
+                answered_ = true;
+            }
+            for (std::size_t at = text.find("\x1bP"); at != std::string::npos;
+                 at = text.find("\x1bP", at + 2))
+                if (at + 2 < text.size()) ++pictures_;
+            // A start cut at the end is counted with the next read.
+            tail = text.size() >= 2 && text.substr(text.size() - 2) == "\x1bP" ? "\x1bP"
+                   : text.back() == '\x1b'                                     ? "\x1b"
+                                                                               : "";
+            if (tail == "\x1bP") --pictures_;
+        }
+    }
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    std::thread reader_;
+    std::atomic<bool> stop_{false}, answered_{false};
+    std::atomic<uint64_t> pictures_{0};
+};
+
+// While a dump scrolls the Atari screen all the time, the terminal's glyphex sends at least
+// SIXEL_RATE_FLOOR sixel pictures (bands) a second: half of the 54 this machine measured (60
+// is the most it sends).
+constexpr double SIXEL_RATE_FLOOR = 27;
+
+TEST(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
+#if !defined(GLYPHEX_HAVE_TTY) || !defined(GLYPHEX_HAVE_SIXEL)
+    GTEST_FAIL() << "built without the terminal front end or libsixel";
+#endif
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 60000000; ++i) text += "line " + std::to_string(i) + " of it\r\n";
+    write_file(dir.file("dump.txt"), text);
+    SixelPty pty(dir);
+    ASSERT_GT(pty.pid(), 0);
+    auto wait_pictures = [&](uint64_t more) {
+        uint64_t start = pty.pictures();
+        for (int i = 0; i < 2000 && pty.pictures() < start + more; ++i) pause_ms(10);
+        return pty.pictures() >= start + more;
+    };
+    ASSERT_TRUE(wait_pictures(1)) << "no sixel picture";
+    // The menu's keys: ATASCII, the dump file and its delay, the loop, the dump.
+    for (const char* keys : {"a", "d", "dump.txt\r", "0\r", "\x1b[21~"}) {
+        pty.send(keys);
+        ASSERT_TRUE(wait_pictures(1)) << "no picture after " << keys;
+    }
+    pty.send("\x1b[15;3~"); // Alt-F5: the dump plays
+    const paired::Result r = paired::repeat(
+        {"sixel pictures a second while a dump scrolls the Atari screen",
+         paired::Bound::at_least(SIXEL_RATE_FLOOR),
+         {3, 7},
+         ""},
+        [&] {
+            uint64_t before = pty.pictures();
+            double start = paired::wall_seconds();
+            pause_ms(1000);
+            return double(pty.pictures() - before) / (paired::wall_seconds() - start);
+        });
+    RecordProperty("sixel_pictures_per_second", std::to_string(r.median));
+    EXPECT_TRUE(r.held) << r.line;
+}
+
+// With sixel on, an idle menu (the cursor blinking in the picture) stays within the terminal's
+// idle bound.
+TEST(TtySixel, IdleUsesLessThanOnePercentOfAProcessor) {
+#if !defined(GLYPHEX_HAVE_TTY) || !defined(GLYPHEX_HAVE_SIXEL)
+    GTEST_FAIL() << "built without the terminal front end or libsixel";
+#endif
+    TempDir dir;
+    SixelPty pty(dir);
+    ASSERT_GT(pty.pid(), 0);
+    for (int i = 0; i < 2000 && pty.pictures() < 3; ++i) pause_ms(10);
+    ASSERT_GE(pty.pictures(), 3u) << "the cursor's blink sent no pictures";
+    const pid_t pid = pty.pid();
+    const paired::Result r =
+        idle_share("terminal idle with sixel, the menu", 1.0, [&] { return cpu_ticks(pid); });
     EXPECT_TRUE(r.held) << r.line;
 }
 } // namespace

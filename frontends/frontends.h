@@ -20,6 +20,9 @@ struct FrontendOptions {
     // window: room for the status strip of a line under the picture, from the start so that
     // the window keeps its size (without a line the window is as it always was)
     bool status_strip = false;
+    // terminal: the picture drawn as pixels (sixel, the kitty protocol) where the terminal can
+    // (Auto asks it), or as text
+    enum class Graphics { Auto, Sixel, Kitty, Text } graphics = Graphics::Auto;
 };
 
 // The executables load the window and the terminal from their modules (frontends/module.h),

@@ -12,10 +12,10 @@ fi
 build="cmake g++ make pkg-config libpng-dev libgif-dev libtelnet-dev libssh-dev
   libtomlplusplus-dev libgtest-dev lrzsz
   python3-fonttools"
-frontends="libsdl2-dev libtermkey-dev"
+frontends="libsdl2-dev libtermkey-dev libsixel-dev"
 testing="clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux libvterm-dev dos2unix evilwm
   inetutils-inetd inetutils-telnetd vttest chromium openssh-server openssh-client parallel
-  ansilove"
+  ansilove xterm xfonts-base kitty"
 case "${1:-build}" in
   build) want="$build" ;;
   run) want="$build $frontends" ;;

@@ -1,4 +1,5 @@
 #include "frontends/tty/host_terminal.h"
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -45,6 +46,10 @@ bool handlers_installed = false;
 int wake_pipe[2] = {-1, -1};
 struct sigaction previous_action[MAX_SIGNAL];
 
+// Written after a CAN (which ends a sequence cut short) before the leave sequence.
+char leave_prefix[256];
+volatile sig_atomic_t leave_prefix_size = 0;
+
 // Flags of standard output before it was made non-blocking, -1 while it is not.
 volatile sig_atomic_t saved_out_flags = -1;
 // Pictures the terminal has not taken yet (only while it is taken).
@@ -90,6 +95,10 @@ void give_back() {
     int was = taken;
     if (was == RELEASED) return;
     taken = RELEASED;
+    if (was == TAKEN && leave_prefix_size > 0) {
+        write_all("\x18", 1, LEAVE_WAIT_MS);
+        write_all(leave_prefix, std::size_t(leave_prefix_size), LEAVE_WAIT_MS);
+    }
     if (was == TAKEN) write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1, LEAVE_WAIT_MS);
     if (title_pushed) {
         title_pushed = 0;
@@ -302,6 +311,13 @@ void host_terminal_set_title(const std::string& text) {
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
     out += "\x07";
     host_terminal_write(out);
+}
+
+void host_terminal_set_leave_prefix(const std::string& bytes) {
+    leave_prefix_size = 0;
+    std::size_t n = std::min(bytes.size(), sizeof leave_prefix);
+    std::memcpy(leave_prefix, bytes.data(), n);
+    leave_prefix_size = sig_atomic_t(n);
 }
 
 void host_terminal_write(const std::string& text) {

@@ -37,6 +37,9 @@ std::size_t host_terminal_flush();
 // Show text in the terminal's title (control characters left out); the title it had comes back
 // when the terminal is given back.
 void host_terminal_set_title(const std::string& text);
+// Bytes written first whenever the terminal is given back from the alternate screen (pictures
+// taken off it), on every way out; at most 255 bytes.
+void host_terminal_set_leave_prefix(const std::string& bytes);
 // Write text to the terminal (standard output). While the terminal is taken this never
 // waits: what the terminal cannot take yet is kept back and goes at the next flush.
 void host_terminal_write(const std::string& text);

@@ -175,12 +175,12 @@ void ScreenPainter::paint(const TtyPicture& picture, std::string& out) {
             row_ = col_ = -1;
         }
     }
-    for (int row = 0; row < TTY_ROWS; ++row)
+    for (int row = 0; row < rows_; ++row)
         for (int col = 0; col < TTY_COLUMNS; ++col) {
             const TtyCell& want = picture.cells[std::size_t(row * TTY_COLUMNS + col)];
             if (!looks_same(want, shadow_.at(row, col))) put(want, row, col, out);
         }
-    if (picture.cursor_visible) {
+    if (picture.cursor_visible && picture.cursor_row < rows_) {
         move_to(picture.cursor_row, picture.cursor_col, out);
         if (cursor_shown_ != 1) out += "\x1b[?25h";
         cursor_shown_ = 1;

@@ -22,6 +22,12 @@ class ScreenPainter {
         if (text != hint_) valid_ = false;
         hint_ = text;
     }
+    // The rows of the picture the terminal has room for (from the top; a cursor below them is
+    // not shown).
+    void set_rows(int rows) {
+        if (rows != rows_) valid_ = false;
+        rows_ = rows;
+    }
 
   private:
     void move_to(int row, int col, std::string& out);
@@ -36,4 +42,5 @@ class ScreenPainter {
     bool blink_now_ = false;
     int cursor_shown_ = -1; // -1 unknown
     std::string hint_;
+    int rows_ = TTY_ROWS;
 };

@@ -1,4 +1,5 @@
 // The terminal front end: shows the CGA in the terminal GLYPHEX runs in and takes its keys.
+#include "fonts/utf8.h"
 #include "frontends/common/line_prompt.h"
 #include "frontends/common/own_keys.h"
 #include "frontends/common/paste.h"
@@ -6,6 +7,7 @@
 #include "frontends/common/status_strip.h"
 #include "frontends/common/transfer_prompt.h"
 #include "frontends/frontends.h"
+#include "frontends/tty/graphics.h"
 #include "frontends/tty/host_terminal.h"
 #include "frontends/tty/key_input.h"
 #include "frontends/tty/screen_cells.h"
@@ -76,7 +78,8 @@ class TtyFrontend : public Frontend {
   public:
     explicit TtyFrontend(const FrontendOptions& options)
         : keys_(std::getenv("TERM"), locale_is_utf8(), options.alt_utf8),
-          painter_(color_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+          painter_(color_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"))),
+          graphics_(options.graphics, options.colors) {
         using Glyphs = FrontendOptions::Glyphs;
         reader_.set_atari_colors(options.colors == Mode4Colors::Atari);
         reader_.set_common_glyphs(options.glyphs == Glyphs::Common ||
@@ -155,7 +158,8 @@ class TtyFrontend : public Frontend {
     int run_child(Pc& pc, const std::vector<std::string>& argv) override;
     // The terminal has been taken: a terminal without a row for the hint shows it in its title.
     void started() {
-        if (size_.rows <= TTY_ROWS) host_terminal_set_title(std::string("GLYPHEX   ") + KEYS_HINT);
+        start_graphics();
+        if (!has_hint_row()) set_title(KEYS_HINT);
     }
     // On standard error, unless that is the terminal drawn on: then in its title.
     void notice(Pc& pc, const std::string& text) override;
@@ -188,8 +192,11 @@ class TtyFrontend : public Frontend {
     // The terminal's size is new (or first known).
     void resized() {
         size_ = host_terminal_size();
+        graphics_.resized(size_);
+        painter_.set_rows(std::min(size_.rows, TTY_ROWS));
         // Never as wide as the terminal: a line that reached its last column could wrap.
         show_hint();
+        retitle();
     }
     void show_hint() {
         std::string hint = hint_pasting_ ? PASTE_HINT : hint_loop_ ? LOOP_KEYS_HINT : KEYS_HINT;
@@ -198,6 +205,7 @@ class TtyFrontend : public Frontend {
         // The status strip takes the row itself (written apart from the picture, as its clock
         // runs): the painter leaves the row to it.
         painter_.set_hint(size_.rows > TTY_ROWS && strip_.empty() ? hint : "");
+        graphics_.set_hint(has_hint_row() && strip_.empty() ? hint : "");
         strip_shown_.clear();
     }
     // The hint row follows what the keys now go to: a paste, a loop's text, a menu; with a line
@@ -223,12 +231,11 @@ class TtyFrontend : public Frontend {
         hint_pasting_ = pasting;
         hint_loop_ = loop;
         strip_ = std::move(strip);
-        if (size_.rows <= TTY_ROWS && host_terminal_taken()) {
+        if (!has_hint_row() && host_terminal_taken()) {
             if (!strip_.empty())
                 show_strip_title();
             else if (loop_changed || was_strip)
-                host_terminal_set_title(std::string("GLYPHEX   ") +
-                                        (loop ? LOOP_KEYS_HINT : KEYS_HINT));
+                set_title(loop ? LOOP_KEYS_HINT : KEYS_HINT);
         }
         if (hint_changed) {
             show_hint();
@@ -245,27 +252,82 @@ class TtyFrontend : public Frontend {
     }
     // A terminal without a hint row shows the strip in its title, a recent notice after it.
     void show_strip_title() {
-        std::string title = "GLYPHEX   " + strip_;
+        std::string title = strip_;
         if (now_ns() < title_notice_until_) title += "   " + title_notice_;
-        host_terminal_set_title(title);
+        set_title(title);
     }
+    // A terminal without the picture's last row or the hint row has their text in its title:
+    // the picture's bottom row (the status line of either screen) first, then the hint or the
+    // strip.
+    void set_title(const std::string& rest) {
+        title_rest_ = rest;
+        std::string title = "GLYPHEX   ";
+        if (!bottom_text_.empty()) title += bottom_text_ + "   ";
+        host_terminal_set_title(title + rest);
+        titled_ = true;
+    }
+    // The terminal's size changed: what has no row now goes to the title; with the rows back,
+    // the title says only the program's name.
+    void retitle() {
+        if (!host_terminal_taken()) return;
+        if (!has_hint_row() || size_.rows < TTY_ROWS) {
+            if (!strip_.empty())
+                show_strip_title();
+            else
+                set_title(hint_pasting_ ? PASTE_HINT : hint_loop_ ? LOOP_KEYS_HINT : KEYS_HINT);
+        } else if (titled_) {
+            bottom_text_.clear();
+            host_terminal_set_title("GLYPHEX");
+            titled_ = false;
+        }
+    }
+    // The text of the picture's bottom row when the terminal has no row for it, in the title.
+    void follow_bottom_row() {
+        std::string text;
+        if (size_.rows < TTY_ROWS && !graphics_.active()) {
+            std::u32string row;
+            for (int c = 0; c < TTY_COLUMNS; ++c) row += picture_.at(TTY_ROWS - 1, c).ch;
+            // Runs of blanks as three, none at the ends.
+            std::size_t blanks = 0;
+            for (char32_t ch : row) {
+                if (ch == U' ' || ch < 0x20) {
+                    ++blanks;
+                    continue;
+                }
+                if (blanks > 0 && !text.empty()) text += blanks > 1 ? "   " : " ";
+                blanks = 0;
+                append_utf8(ch, text);
+            }
+        }
+        if (text == bottom_text_) return;
+        bottom_text_ = text;
+        set_title(title_rest_);
+    }
+    // The terminal has a row for the hint below the picture.
+    bool has_hint_row() const {
+        return size_.rows > (graphics_.active() ? graphics_.rows_used() : TTY_ROWS);
+    }
+    int hint_row() const { return (graphics_.active() ? graphics_.rows_used() : TTY_ROWS) + 1; }
+    // Asks the terminal what it can draw; keys typed meanwhile are kept.
+    void start_graphics();
     // The strip's row below the picture, written when it is not what the terminal shows: saved
     // cursor and colours around it, so that the painter's picture of the terminal stays true.
     void paint_strip(std::string& out) {
-        if (strip_.empty() || size_.rows <= TTY_ROWS || strip_ == strip_shown_) return;
+        if (strip_.empty() || !has_hint_row() || strip_ == strip_shown_) return;
         out += "\x1b"
                "7\x1b[?25l\x1b[" +
-               std::to_string(TTY_ROWS + 1) + ";1H\x1b[0m" + strip_ +
+               std::to_string(hint_row()) + ";1H\x1b[0m" + strip_ +
                "\x1b[K\x1b"
                "8";
         if (picture_.cursor_visible && !keys_shown_ && !prompt_.active() &&
-            !transfer_prompt_.active())
+            !transfer_prompt_.active() && !graphics_.active())
             out += "\x1b[?25h";
         strip_shown_ = strip_;
     }
     // The painter draws everything afresh at its next paint, the strip's row blank.
     void invalidate() {
         painter_.invalidate();
+        graphics_.invalidate();
         strip_shown_.clear();
     }
     // A signal asked the program to end: it ends as its own exit does, files closed.
@@ -279,6 +341,12 @@ class TtyFrontend : public Frontend {
     TransferPrompt transfer_prompt_;
     TransferStrip transfer_strip_;
     ScreenPainter painter_;
+    TtyGraphics graphics_;
+    bool text_shown_ = true;  // the picture is text now (or a text overlay over the pixels)
+    std::string bottom_text_; // the picture's bottom row in the title, when it has no row
+    std::string title_rest_;  // what the title shows after it
+    bool titled_ = false;     // the title was set
+    int64_t started_ns_ = now_ns();
     CellReader reader_;
     CellReader history_reader_; // the rows of the history, each on an adapter of its own
     VideoAdapter history_row_;
@@ -306,6 +374,17 @@ class TtyFrontend : public Frontend {
     std::string title_notice_; // the last notice, shown in the title until then
     int64_t title_notice_until_ = 0;
 };
+
+void TtyFrontend::start_graphics() {
+    std::string typed, why;
+    graphics_.start(typed, why);
+    resized();
+    if (!typed.empty()) {
+        keys_.feed(typed.data(), typed.size());
+        if (keys_.waiting()) esc_deadline_ = now_ns() + ESC_WAIT_MS * MS;
+    }
+    if (!why.empty()) host_terminal_set_title("GLYPHEX: " + why);
+}
 
 void TtyFrontend::to_keyboard(Pc& pc) {
     if (prompt_.follow(pc)) painted_ = false;
@@ -516,7 +595,7 @@ void TtyFrontend::notice(Pc& pc, const std::string& text) {
     }
     title_notice_ = text;
     title_notice_until_ = now_ns() + NOTICE_NS;
-    if (size_.rows <= TTY_ROWS && !strip_.empty())
+    if (!has_hint_row() && !strip_.empty())
         show_strip_title();
     else
         host_terminal_set_title("GLYPHEX: " + text);
@@ -549,6 +628,10 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
     }
     // A transfer's progress, and the time its result is shown, are looked at each second.
     if (transfer_strip_.shown() && (timeout < 0 || timeout > 1000 * MS)) timeout = 1000 * MS;
+    // A picture held back, or the blink's turn.
+    int64_t now = now_ns();
+    int64_t due = graphics_.next_due_ns(pc.video, double(now - started_ns_) / 1e9, now);
+    if (due >= 0 && (timeout < 0 || timeout > due)) timeout = due;
     // The output kept back goes as soon as the terminal takes it.
     bool kept_back = host_terminal_flush() > 0;
     pollfd fds[4] = {{input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0},
@@ -564,7 +647,9 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
         ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
         if (got > 0) {
             bool was_waiting = keys_.waiting();
-            keys_.feed(buffer, std::size_t(got));
+            std::string bytes(buffer, std::size_t(got));
+            graphics_.drop_late_answers(bytes);
+            keys_.feed(bytes.data(), bytes.size());
             if (keys_.waiting() && !was_waiting) esc_deadline_ = now_ns() + ESC_WAIT_MS * MS;
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             input_ended_ = true; // end of input, or the terminal went away
@@ -589,20 +674,42 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
     // The terminal has not taken the last picture: this one is skipped, the program goes on.
     if (host_terminal_flush() > 0) return;
     if (busy && host_terminal_backlog() > 0) return;
-    if (size_.columns < TTY_COLUMNS || size_.rows < TTY_ROWS) {
+    if (size_.columns < TTY_COLUMNS || size_.rows < TTY_ROWS - 1) {
         if (too_small_shown_) return;
         too_small_shown_ = true;
         invalidate();
         painted_ = false;
         host_terminal_write("\x1b[0m\x1b[H\x1b[2J\x1b[?25lGLYPHEX needs a terminal of at least 80 "
-                            "columns and 25 rows.\r\nThis one has " +
+                            "columns and 24 rows.\r\nThis one has " +
                             std::to_string(size_.columns) + " columns and " +
                             std::to_string(size_.rows) + " rows: please make it larger.");
         return;
     }
+    bool overlay = keys_shown_ || prompt_.active() || transfer_prompt_.active();
+    if (graphics_.active() && !overlay) {
+        // The exact picture; the strip's row is written again after a picture that cleared
+        // the screen.
+        if (text_shown_) {
+            invalidate();
+            text_shown_ = false;
+        }
+        if (graphics_.paint(pc.video, double(now - started_ns_) / 1e9, now, out_, &pc.scrollback,
+                            view_.live() ? 0 : view_.back()))
+            strip_shown_.clear();
+        paint_strip(out_);
+        if (!out_.empty()) host_terminal_write(out_);
+        out_.clear();
+        return;
+    }
+    if (!text_shown_) {
+        invalidate();
+        painted_ = false;
+        text_shown_ = true;
+    }
     if (!painted_ || pc.video.generation != painted_generation_) {
         reader_.read(pc.video, picture_);
         draw_view(pc, picture_);
+        follow_bottom_row();
         if (keys_shown_) {
             TtyPicture with_keys = picture_;
             draw_keys(pc, with_keys);

@@ -368,10 +368,10 @@ TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
     ASSERT_TRUE(t.started()) << t.why();
     ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
     t.tmux({"resize-window", "-x", "79", "-y", "30"});
-    EXPECT_TRUE(t.wait_text(U"at least 80 columns and 25 rows"));
+    EXPECT_TRUE(t.wait_text(U"at least 80 columns and 24 rows"));
     EXPECT_TRUE(t.wait_text(U"This one has 79 columns and 30 rows"));
-    t.tmux({"resize-window", "-x", "90", "-y", "24"});
-    EXPECT_TRUE(t.wait_text(U"This one has 90 columns and 24 rows"));
+    t.tmux({"resize-window", "-x", "90", "-y", "23"});
+    EXPECT_TRUE(t.wait_text(U"This one has 90 columns and 23 rows"));
     // Keys still reach the program meanwhile; the picture comes back whole when it fits.
     t.keys({"a"});
     t.tmux({"resize-window", "-x", "80", "-y", "25"});
