@@ -1,6 +1,7 @@
 #include "frontends/sdl/sdl_frontend.h"
 #include "fonts/fonts.h"
 #include "frontends/common/own_keys.h"
+#include "frontends/common/palette_layout.h"
 #include "frontends/common/status_strip.h"
 #include "frontends/frontends.h"
 #include "frontends/sdl/keys.h"
@@ -216,7 +217,7 @@ double SdlFrontend::now() const {
 }
 
 bool SdlFrontend::picture_pending(const Pc& pc, double t) const {
-    if (window_changed_ || strip_pending_ || help_changed_ ||
+    if (window_changed_ || strip_pending_ || help_changed_ || tools_.changed() ||
         pc.video.generation != shown_generation_)
         return true;
     if ((t < flash_until_) != shown_flash_) return true;
@@ -252,6 +253,7 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
         draw_help(picture_, transfer_prompt_.lines(HELP_COLUMNS - 8), help_picture_);
         shown = &help_picture_;
     }
+    present_tools(pc, shown);
     screen_.show(*shown, flash ? FLASH_RGB : border_rgb(pc.video, colors_));
     help_changed_ = false;
     double cost = now() - t;
@@ -467,6 +469,11 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
     case SDL_KEYDOWN:
         key_down(pc, e.key);
         break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+        mouse(pc, e);
+        break;
     case SDL_KEYUP:
         if (e.key.keysym.scancode == closing_scan_) closing_scan_ = SDL_SCANCODE_UNKNOWN;
         if ((e.key.keysym.sym == SDLK_LALT || e.key.keysym.sym == SDLK_RALT) && alt_number_ >= 0) {
@@ -546,6 +553,10 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
             break;
         }
         if (translate_key(k, nullptr).command == WindowCommand::None) return;
+    }
+    if (editing_key(pc, e)) {
+        drop_text();
+        return;
     }
     int digit = keypad_digit(k.sym);
     if (digit >= 0 && (k.mod & KMOD_ALT) && !(k.mod & KMOD_CTRL)) {
@@ -709,6 +720,107 @@ int SdlFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
     }
     window_changed_ = true;
     return status;
+}
+
+bool SdlFrontend::atari_editable(const Pc& pc) const {
+    return pc.video.mode == 4 && pc.keyboard.use == KeyboardUse::Text && !child_ && !help_open_ &&
+           !prompt_.active() && !transfer_prompt_.active() && !serial_transfer_running(pc);
+}
+
+MouseTools::Place SdlFrontend::locate(int x, int y) const {
+    MouseTools::Place at;
+    WindowLayout l;
+    if (!screen_.layout(l)) return at;
+    screen_.to_surface(x, y);
+    int px = 0, py = 0;
+    if (point_in_picture(l.panel, PALETTE_WIDTH, PALETTE_HEIGHT, x, y, px, py))
+        at.code = palette_code_at(px, py);
+    // The Atari screen's 40x24 cells over the picture's 320x200 (row 24 is the status line).
+    const LayoutRect& a = l.picture;
+    if (a.w <= 0 || a.h <= 0) return at;
+    int cx = std::clamp(x, a.x, a.x + a.w - 1), cy = std::clamp(y, a.y, a.y + a.h - 1);
+    point_in_picture(a, 320, 200, cx, cy, px, py);
+    at.col = px / 8;
+    at.row = std::min(py / 8, 23);
+    at.on_screen = cx == x && cy == y && py / 8 < 24;
+    return at;
+}
+
+void SdlFrontend::mouse(Pc& pc, const SDL_Event& e) {
+    bool editable = atari_editable(pc);
+    if (e.type == SDL_MOUSEMOTION) {
+        mouse_outcome(pc, tools_.move(locate(e.motion.x, e.motion.y), editable));
+        return;
+    }
+    // The wheel's and the other buttons' events are not the palette's.
+    int button = e.button.button == SDL_BUTTON_LEFT    ? 1
+                 : e.button.button == SDL_BUTTON_RIGHT ? 3
+                                                       : 0;
+    if (button == 0) return;
+    MouseTools::Place at = locate(e.button.x, e.button.y);
+    mouse_outcome(pc, e.type == SDL_MOUSEBUTTONDOWN ? tools_.press(at, button, editable)
+                                                    : tools_.release(at, button, editable));
+}
+
+void SdlFrontend::mouse_outcome(Pc&, const MouseTools::Outcome& out) {
+    switch (out.act) {
+    case MouseTools::Act::MoveCursor:
+    case MouseTools::Act::Pick:
+    case MouseTools::Act::Select:
+    case MouseTools::Act::None:
+        break;
+    }
+}
+
+void SdlFrontend::toggle_palette() {
+    tools_.set_panel_shown(!tools_.panel_shown());
+    screen_.show_panel(tools_.panel_shown());
+    window_changed_ = true;
+    next_frame_ = next_busy_frame_ = 0;
+}
+
+bool SdlFrontend::editing_key(Pc& pc, const SDL_KeyboardEvent& e) {
+    const SDL_Keysym& k = e.keysym;
+    bool shift = k.mod & KMOD_SHIFT, ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
+    // Ctrl-F11, which the PC keyboard BIOS does not report, shows or hides the palette.
+    if (k.sym == SDLK_F11 && ctrl && !shift && !alt) {
+        if (!e.repeat) toggle_palette();
+        return true;
+    }
+    // The block actions are Ctrl-Shift and a letter, taken only over the Atari screen: there
+    // Ctrl and a letter types a graphics character with or without Shift, and elsewhere the
+    // combination is the program's.
+    if (!ctrl || !shift || alt || !atari_editable(pc)) return false;
+    switch (k.sym) {
+    default:
+        return false;
+    }
+}
+
+void SdlFrontend::present_tools(const Pc& pc, const Picture*& shown) {
+    bool changed = tools_.take_changed();
+    if (tools_.panel_shown()) {
+        uint32_t ink = mode4_rgb(pc.video, 3, colors_), paper = mode4_rgb(pc.video, 0, colors_);
+        if (changed || ink != panel_colors_[0] || paper != panel_colors_[1] ||
+            panel_picture_.width == 0) {
+            panel_colors_[0] = ink;
+            panel_colors_[1] = paper;
+            PaletteMarks marks;
+            marks.current = tools_.current();
+            marks.hover = tools_.hover();
+            int named = marks.hover >= 0 ? marks.hover : marks.current;
+            marks.lines.push_back({"glyph " + palette_code_text(named), PALETTE_LABEL});
+            marks.lines.push_back({"fill  " + palette_code_text(marks.current), PALETTE_CURRENT});
+            draw_palette(pc.video, colors_, marks, panel_picture_);
+            screen_.set_panel(panel_picture_);
+        }
+    }
+    if (shown == &picture_ && tools_.has_selection() && atari_editable(pc) &&
+        picture_.width == 320 && picture_.height == 200) {
+        tools_picture_ = picture_;
+        draw_selection(tools_picture_, tools_.selection());
+        shown = &tools_picture_;
+    }
 }
 
 std::unique_ptr<Frontend> make_sdl_frontend(const FrontendOptions& options, std::string& why_not) {

@@ -7,6 +7,7 @@
 #include "frontends/common/pc_keys.h"
 #include "frontends/common/transfer_prompt.h"
 #include "frontends/frontends.h"
+#include "frontends/sdl/palette.h"
 #include "frontends/sdl/screen.h"
 #include "frontends/sdl/speaker.h"
 #include "pc/frontend.h"
@@ -66,6 +67,18 @@ class SdlFrontend : public Frontend {
     void present(Pc& pc, double t, bool busy);
     bool picture_pending(const Pc& pc, double t) const;
     double next_deadline(const Pc& pc, double t) const;
+    // The mouse and the glyph palette (palette.h). The Atari screen takes the mouse while the
+    // ATASCII loop shows it and nothing of the window's is over it.
+    bool atari_editable(const Pc& pc) const;
+    MouseTools::Place locate(int x, int y) const;
+    void mouse(Pc& pc, const SDL_Event& e);
+    void mouse_outcome(Pc& pc, const MouseTools::Outcome& out);
+    void toggle_palette();
+    // The keys of the block actions on the Atari screen: true when key was one.
+    bool editing_key(Pc& pc, const SDL_KeyboardEvent& key);
+    // The panel's picture follows the marks, the name and the screen's colours; the selection's
+    // outline is drawn over shown (then the picture shown).
+    void present_tools(const Pc& pc, const Picture*& shown);
 
     Library library_;
     WindowScreen screen_;
@@ -105,4 +118,8 @@ class SdlFrontend : public Frontend {
     double title_until_ = 0; // a notice shows in the title until then
     int alt_number_ = -1;    // a byte being typed with Alt and the keypad
     PtyChild* child_ = nullptr;
+    MouseTools tools_;
+    Picture panel_picture_;
+    Picture tools_picture_;         // the picture with the selection's outline over it
+    uint32_t panel_colors_[2] = {}; // the screen's colours the panel was drawn in
 };

@@ -1,0 +1,181 @@
+// The glyph palette and the mouse on the Atari screen, end to end: the real glyphex in a window
+// on a private X server, clicked and dragged with xdotool, read back from screenshots.
+#include "fonts/fonts.h"
+#include "frontends/sdl_suite.h"
+#include <gtest/gtest.h>
+#include <thread>
+
+#ifdef GLYPHEX_HAVE_SDL
+namespace {
+constexpr uint32_t MARK_YELLOW = 0xFFFF55; // the frame of the glyph a fill puts down
+
+// Where the window puts things with the panel shown: an area of (704 + 320) x 528 units at the
+// largest whole factor, centred; the picture 640x480 units inside the border's left 704, the
+// panel's 160x220 pixels over the 320x528 units right of it.
+struct PanelLayout {
+    int f = 0, frame_x = 0, frame_y = 0;
+    explicit PanelLayout(const Shot& s, bool panel = true) {
+        int units_w = panel ? 1024 : 704;
+        f = std::min(s.width / units_w, s.height / 528);
+        frame_x = (s.width - units_w * f) / 2;
+        frame_y = (s.height - 528 * f) / 2;
+    }
+    // The window point at the middle of the Atari screen's pixel (x, y) of 320x200.
+    int screen_x(int x) const { return frame_x + 32 * f + (2 * x + 1) * 640 * f / 640; }
+    int screen_y(int y) const { return frame_y + 24 * f + (2 * y + 1) * 480 * f / 400; }
+    // The same for the panel's pixel (x, y) of 160x220.
+    int panel_x(int x) const { return frame_x + 704 * f + (2 * x + 1) * 320 * f / 320; }
+    int panel_y(int y) const { return frame_y + (2 * y + 1) * 528 * f / 440; }
+};
+
+// The panel's cell of a code: 16 to a row, a pixel of gap around each, the grid 7 pixels in
+// from the left and 6 down (the documented look of the panel, written out here on its own).
+int cell_x(int code) {
+    return 8 + code % 16 * 9;
+}
+int cell_y(int code) {
+    return 7 + code / 16 * 9;
+}
+
+std::string xdotool_on(const XServer& x, std::vector<std::string> args) {
+    std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + x.name(),
+                                     find_in_path("xdotool")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, "").out;
+}
+
+// The 8x8 pixels of an Atari glyph as the window shows them: the ink of set pixels, the paper
+// of the rest; codes of 128 and more the other way round.
+bool glyph_shown(int code, const std::function<uint32_t(int, int)>& pixel, uint32_t ink,
+                 uint32_t paper) {
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool set = atari_font[(code & 0x7F) * 8 + y] & (0x80 >> x);
+            if (pixel(x, y) != (set != bool(code & 0x80) ? ink : paper)) return false;
+        }
+    return true;
+}
+
+class WindowPalette : public XServerSuite {
+  protected:
+    // The window in the ATASCII loop, its colours learnt from a headless run: the paper of a
+    // blank cell and the ink of the cursor's inverse blank at home.
+    void SetUp() override {
+        XServerSuite::SetUp();
+        Picture loop;
+        ASSERT_TRUE(headless_picture(ref, {"key a", "key F10"}, loop));
+        ASSERT_EQ(loop.width, 320);
+        ink = loop.pixels[0];
+        paper = loop.pixels[std::size_t(8 * 320 + 8)];
+        ASSERT_NE(ink, paper);
+        w = std::make_unique<WindowSession>(*server_, dir);
+        ASSERT_TRUE(w->ok()) << w->stderr_text();
+        w->keys({"a", "F10"});
+        ASSERT_EQ(w->wait_for_picture(loop), "");
+        ASSERT_TRUE(server_->window_size(w->window(), plain_w, plain_h));
+    }
+    void TearDown() override { w.reset(); }
+
+    // Show the palette and wait until the window has grown and shows the panel.
+    void open_panel() {
+        w->keys({"ctrl+F11"});
+        ASSERT_TRUE(wait_for([&](const Shot& s) {
+            PanelLayout l(s);
+            return s.width > plain_w && l.f >= 1 &&
+                   glyph_shown(
+                       0x41,
+                       [&](int x, int y) {
+                           return s.at(l.panel_x(cell_x(0x41) + x), l.panel_y(cell_y(0x41) + y));
+                       },
+                       ink, paper);
+        })) << "no panel";
+    }
+    bool wait_for(const std::function<bool(const Shot&)>& sign, double seconds = 30) {
+        auto start = Clock::now();
+        do {
+            Shot s;
+            if (w->shot(s) && sign(s)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        } while (seconds_since(start) < seconds);
+        return false;
+    }
+    // The code of each cell of the Atari screen's 40x24 as the window shows it, '?' for a cell
+    // that is no glyph in the screen's colours.
+    std::vector<std::string> cells(const Shot& s, bool panel = true) const {
+        PanelLayout l(s, panel);
+        std::vector<std::string> rows;
+        for (int r = 0; r < 24; ++r) {
+            std::string row;
+            for (int c = 0; c < 40; ++c) {
+                auto pixel = [&](int x, int y) {
+                    return s.at(l.screen_x(c * 8 + x), l.screen_y(r * 8 + y));
+                };
+                char found = '?';
+                for (int code = 0; code < 256 && found == '?'; ++code)
+                    if (glyph_shown(code, pixel, ink, paper)) found = char(code);
+                row += found;
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    bool wait_for_cells(const std::function<bool(const std::vector<std::string>&)>& sign,
+                        std::vector<std::string>& last) {
+        return wait_for([&](const Shot& s) {
+            last = cells(s);
+            return sign(last);
+        });
+    }
+    // Mouse actions at window points.
+    void click(int x, int y, int button = 1) {
+        xdotool_on(*server_,
+                   {"mousemove", "--window", std::to_string(w->window()), std::to_string(x),
+                    std::to_string(y), "click", std::to_string(button)});
+    }
+    void drag(int x0, int y0, int x1, int y1) {
+        std::string win = std::to_string(w->window());
+        xdotool_on(*server_, {"mousemove", "--window", win, std::to_string(x0), std::to_string(y0),
+                              "mousedown", "1", "mousemove", "--window", win, std::to_string(x1),
+                              std::to_string(y1), "mouseup", "1"});
+    }
+    Shot now() {
+        Shot s;
+        EXPECT_TRUE(w->shot(s));
+        return s;
+    }
+
+    std::unique_ptr<WindowSession> w;
+    uint32_t ink = 0, paper = 0;
+    int plain_w = 0, plain_h = 0;
+};
+
+TEST_F(WindowPalette, ShowsAllGlyphsBesideTheScreenMarksTheCurrentAndGoesAway) {
+    open_panel();
+    Shot s = now();
+    PanelLayout l(s);
+    EXPECT_EQ(s.width, plain_w * 1024 / 704);
+    EXPECT_EQ(s.height, plain_h);
+    for (int code = 0; code < 256; ++code)
+        EXPECT_TRUE(glyph_shown(
+            code,
+            [&](int x, int y) {
+                return s.at(l.panel_x(cell_x(code) + x), l.panel_y(cell_y(code) + y));
+            },
+            ink, paper))
+            << "glyph " << code;
+    // The blank is the glyph a fill puts down at first; a right click chooses another one.
+    EXPECT_EQ(s.at(l.panel_x(cell_x(0x20) - 1), l.panel_y(cell_y(0x20) + 3)), MARK_YELLOW);
+    click(l.panel_x(cell_x(0xD4) + 3), l.panel_y(cell_y(0xD4) + 3), 3);
+    EXPECT_TRUE(wait_for([&](const Shot& n) {
+        return n.at(l.panel_x(cell_x(0xD4) - 1), l.panel_y(cell_y(0xD4) + 3)) == MARK_YELLOW &&
+               n.at(l.panel_x(cell_x(0x20) - 1), l.panel_y(cell_y(0x20) + 3)) != MARK_YELLOW;
+    }));
+    // The Atari screen beside it is untouched: the cursor at home, the rest blank.
+    std::vector<std::string> rows = cells(now());
+    EXPECT_EQ(rows[0], char(0xA0) + std::string(39, ' '));
+    // Ctrl-F11 again: the window as it was.
+    w->keys({"ctrl+F11"});
+    EXPECT_TRUE(wait_for([&](const Shot& n) { return n.width == plain_w && n.height == plain_h; }));
+}
+} // namespace
+#endif
