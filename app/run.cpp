@@ -1,4 +1,5 @@
 #include "app/run.h"
+#include "atascii/screen_state.h"
 #include "shell/startup.h"
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,13 @@ bool report_not_sent(uint64_t bytes) {
 
 RunEnd run_program(Glyphex& g) {
     RunEnd end;
+    // What a front end's undo saves and puts back: the ATASCII screen's state.
+    AtasciiScreenState state(g);
+    g.pc.machine_state = &state;
+    struct Unregister {
+        Pc& pc;
+        ~Unregister() { pc.machine_state = nullptr; }
+    } unregister{g.pc};
     try {
         end.status = glyphex_run(g);
     } catch (const PowerOff& off) {

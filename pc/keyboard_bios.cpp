@@ -53,6 +53,7 @@ BiosKey bios_take_key(Pc& pc) {
     }
     KeyboardBuffer& k = pc.keyboard;
     BiosKey key{k.chars[k.head], k.scans[k.head]};
+    if (pc.key_watch) pc.key_watch->before_take(pc, key.ch, key.scan);
     k.head = (k.head + 1) % KEYBOARD_BUFFER_KEYS;
     --k.count;
     ++pc.activity;

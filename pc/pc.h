@@ -5,6 +5,7 @@
 #include "pc/frontend.h"
 #include "pc/scrollback.h"
 #include "pc/serial.h"
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +46,28 @@ struct ArtLimit {
     uint64_t bytes = 0;
 };
 
+// The state of the machine and of the program on it that the screen depends on, saved and put
+// back whole so that a front end can step back over the keys the program took (undo). The
+// program's entry registers one; files the program has written are no part of it.
+class MachineState {
+  public:
+    virtual ~MachineState() = default;
+    // Whether the program is where its state can be saved and put back now: between two keys
+    // of a loop whose state lives in the record.
+    virtual bool savable(const Pc& pc) const = 0;
+    // Bytes of one saved state.
+    virtual std::size_t size() const = 0;
+    virtual void save(const Pc& pc, uint8_t* out) const = 0;
+    virtual void restore(Pc& pc, const uint8_t* in) = 0;
+};
+
+// Told of each key the program takes, before the program acts on it.
+class KeyWatch {
+  public:
+    virtual ~KeyWatch() = default;
+    virtual void before_take(Pc& pc, uint8_t ch, uint8_t scan) = 0;
+};
+
 struct Pc {
     VideoAdapter video;
     KeyboardBuffer keyboard;
@@ -66,6 +89,9 @@ struct Pc {
     // The rows scrolled off the top of the screen (pushed by the video BIOS scroll). A mode set
     // or a clear of the screen keeps them: only pc_clear_scrollback empties it.
     Scrollback scrollback;
+    // Registered by the program's entry and by a front end's undo history; none by default.
+    MachineState* machine_state = nullptr;
+    KeyWatch* key_watch = nullptr;
 };
 
 // A line is open: typed keys go to it. Cheap, for every loop step.

@@ -11,10 +11,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-HeadlessFrontend::HeadlessFrontend(std::vector<ScriptCommand> script)
-    : script_(std::move(script)) {}
+HeadlessFrontend::HeadlessFrontend(std::vector<ScriptCommand> script) : script_(std::move(script)) {
+    for (const ScriptCommand& cmd : script_)
+        if (cmd.kind == ScriptCommand::Edit) edits_ = true;
+}
 
 void HeadlessFrontend::advance(Pc& pc, bool waiting) {
+    if (edits_ && !editor_attached_) {
+        editor_.attach(pc); // from the first turn on, every key the loop takes is a step
+        editor_attached_ = true;
+    }
+    if (editing_) {
+        if (!edited(pc, script_[next_])) return;
+        ++next_;
+    }
     // A paste goes on at the pace the buffer takes it. Typed keys that follow it in the script
     // are typed at once (a key typed during a paste ends it); every other command waits for it.
     paste_.feed(pc);
@@ -81,6 +91,10 @@ void HeadlessFrontend::advance(Pc& pc, bool waiting) {
             ++next_;
             break;
         }
+        case ScriptCommand::Edit:
+            if (!edited(pc, cmd)) return;
+            ++next_;
+            break;
         case ScriptCommand::Exit:
             throw PowerOff{0};
         }
@@ -170,6 +184,63 @@ bool HeadlessFrontend::transferred(Pc& pc, const ScriptCommand& cmd) {
     }
     transferring_ = false;
     transfers_seen_ = s.transfers_finished;
+    return true;
+}
+
+bool HeadlessFrontend::edited(Pc& pc, const ScriptCommand& cmd) {
+    auto stop = [&cmd](const std::string& why) {
+        std::fprintf(stderr, "glyphex: script line %d: %s\n", cmd.line, why.c_str());
+        throw PowerOff{2};
+    };
+    if (!editing_) {
+        std::string error;
+        const int* a = cmd.args;
+        if (cmd.edit == EditKind::Undo || cmd.edit == EditKind::Redo) {
+            bool undo = cmd.edit == EditKind::Undo;
+            int made = undo ? editor_.undo(pc, a[0], error) : editor_.redo(pc, a[0], error);
+            if (made < 0) stop(error);
+            if (made < a[0])
+                std::fprintf(stderr, "glyphex: script line %d: %s %d of %d steps\n", cmd.line,
+                             undo ? "undid" : "redid", made, a[0]);
+            return true;
+        }
+        if (cmd.edit == EditKind::Drag)
+            return editor_.select(a[0], a[1], a[2], a[3], error) || (stop(error), true);
+        if (!Editor::on_atascii_screen(pc)) stop("the editor works on the Atari screen only");
+        bool ok = false;
+        switch (cmd.edit) {
+        case EditKind::Click:
+            ok = editor_.click(a[0], a[1], error);
+            break;
+        case EditKind::Pick:
+            ok = editor_.pick(uint8_t(a[0]), error);
+            break;
+        case EditKind::Copy:
+            ok = editor_.copy(error);
+            break;
+        case EditKind::Cut:
+            ok = editor_.cut(error);
+            break;
+        case EditKind::PasteBlock:
+            ok = editor_.paste(error);
+            break;
+        case EditKind::Fill:
+            ok = editor_.fill(uint8_t(a[0]), error);
+            break;
+        case EditKind::Flip:
+            ok = editor_.flip(error);
+            break;
+        default:
+            break;
+        }
+        if (!ok) stop(error);
+        editing_ = true;
+    }
+    editor_.turn(pc);
+    std::string error = editor_.take_error();
+    if (!error.empty()) stop(error);
+    if (editor_.busy()) return false;
+    editing_ = false;
     return true;
 }
 

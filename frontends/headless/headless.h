@@ -1,6 +1,7 @@
 #pragma once
 // The headless front end: keys come from a script, snapshots go to files, the clock is
 // virtual and child programs get no input.
+#include "frontends/common/editor.h"
 #include "frontends/common/paste.h"
 #include "frontends/headless/script.h"
 #include "pc/frontend.h"
@@ -28,6 +29,9 @@ class HeadlessFrontend : public Frontend {
     bool transferred(Pc& pc, const ScriptCommand& cmd);
     // Sleep until the line (or a transfer) has something, at most ms, then service it.
     void wait_for_line(Pc& pc, int ms);
+    // An editor command: started, then true once the keys it typed have all been taken (undo
+    // and redo at once).
+    bool edited(Pc& pc, const ScriptCommand& cmd);
 
     std::vector<ScriptCommand> script_;
     std::size_t next_ = 0;     // next command
@@ -63,6 +67,13 @@ class HeadlessFrontend : public Frontend {
         bool seen_ = false;
     };
     TextWatch watch_;
+
+    // The editor of the Atari screen, with its undo history hooked to the PC only when the
+    // script has editor commands.
+    Editor editor_;
+    bool edits_ = false;
+    bool editor_attached_ = false;
+    bool editing_ = false;
 };
 
 // The longest script that is read.

@@ -1,8 +1,10 @@
 #include "frontends/headless/script.h"
 #include "fonts/utf8.h"
 #include "frontends/common/paste.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -47,6 +49,60 @@ constexpr uint64_t DEFAULT_AWAIT_SECONDS = 20;
 bool fail(std::string& error, int line, const std::string& message) {
     error = "script line " + std::to_string(line) + ": " + message;
     return false;
+}
+
+// A number of the editor's commands, decimal or 0x hex, within lo..hi.
+bool parse_number(const std::string& s, int lo, int hi, int& out) {
+    if (s.empty()) return false;
+    std::size_t digits = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') ? 2 : 0;
+    const char* allowed = digits ? "0123456789abcdefABCDEF" : "0123456789";
+    if (s.size() == digits || s.find_first_not_of(allowed, digits) != std::string::npos ||
+        s.size() - digits > 8)
+        return false;
+    long v = std::strtol(s.c_str() + digits, nullptr, digits ? 16 : 10);
+    if (v < lo || v > hi) return false;
+    out = int(v);
+    return true;
+}
+
+struct EditCommand {
+    const char* word;
+    EditKind kind;
+    int numbers;   // how many it takes
+    bool optional; // the one number may be left out (undo, redo: 1)
+    const char* usage;
+};
+constexpr EditCommand EDIT_COMMANDS[] = {
+    {"click", EditKind::Click, 2, false, "click COL ROW (columns 0-39, rows 0-23)"},
+    {"drag", EditKind::Drag, 4, false, "drag COL ROW COL ROW (columns 0-39, rows 0-23)"},
+    {"pick", EditKind::Pick, 1, false, "pick CODE (0-255, 128 and up inverse)"},
+    {"undo", EditKind::Undo, 1, true, "undo [N] (1 to 1000000 steps)"},
+    {"redo", EditKind::Redo, 1, true, "redo [N] (1 to 1000000 steps)"},
+    {"copy", EditKind::Copy, 0, false, "copy takes nothing after it"},
+    {"cut", EditKind::Cut, 0, false, "cut takes nothing after it"},
+    {"paste-block", EditKind::PasteBlock, 0, false, "paste-block takes nothing after it"},
+    {"fill", EditKind::Fill, 1, false, "fill CODE (0-255, 128 and up inverse)"},
+    {"flip", EditKind::Flip, 0, false, "flip takes nothing after it"},
+};
+
+bool parse_edit(const EditCommand& e, const std::string& rest, ScriptCommand& cmd) {
+    std::istringstream words(rest);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    cmd.kind = ScriptCommand::Edit;
+    cmd.edit = e.kind;
+    if (e.optional && w.empty()) {
+        cmd.args[0] = 1;
+        return true;
+    }
+    if (int(w.size()) != e.numbers) return false;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        int lo = 0, hi = 255;
+        if (e.kind == EditKind::Click || e.kind == EditKind::Drag) hi = i % 2 == 0 ? 39 : 23;
+        if (e.kind == EditKind::Undo || e.kind == EditKind::Redo) lo = 1, hi = 1000000;
+        if (!parse_number(w[i], lo, hi, cmd.args[i])) return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -178,6 +234,10 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             cmd.kind = word == "hangup" ? ScriptCommand::HangUp : ScriptCommand::Reconnect;
         } else if (word == "exit") {
             cmd.kind = ScriptCommand::Exit;
+        } else if (auto e = std::find_if(std::begin(EDIT_COMMANDS), std::end(EDIT_COMMANDS),
+                                         [&](const EditCommand& c) { return word == c.word; });
+                   e != std::end(EDIT_COMMANDS)) {
+            if (!parse_edit(*e, rest, cmd)) return fail(error, number, e->usage);
         } else {
             return fail(error, number, "unknown command '" + word + "'");
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Headless scripts: one command a line (key, type, line, paste, idle, await, hangup, reconnect,
-// download, upload, snapshot, exit); blank lines and lines starting with # are skipped.
+// download, upload, snapshot, the editor's commands, exit); blank lines and lines starting
+// with # are skipped.
 #include "frontends/common/pc_keys.h"
 #include <cstdint>
 #include <string>
@@ -8,8 +9,22 @@
 
 enum class SnapshotKind { Text, Vram, Png, Info, Scrollback };
 
+// The editor's commands of the Atari screen (frontends/common/editor.h).
+enum class EditKind { Click, Drag, Pick, Undo, Redo, Copy, Cut, PasteBlock, Fill, Flip };
+
 struct ScriptCommand {
-    enum Kind { Keys, Paste, Idle, Await, HangUp, Reconnect, Transfer, Snapshot, Exit } kind = Keys;
+    enum Kind {
+        Keys,
+        Paste,
+        Idle,
+        Await,
+        HangUp,
+        Reconnect,
+        Transfer,
+        Snapshot,
+        Edit,
+        Exit
+    } kind = Keys;
     int line = 0;            // line number in the script, from 1
     std::vector<PcKey> keys; // typed keys
     std::string text;        // the text of a paste
@@ -26,6 +41,9 @@ struct ScriptCommand {
     std::string protocol;
     std::vector<std::string> files;
     SnapshotKind snapshot = SnapshotKind::Text;
+    // An editor command and its numbers (cells as column, row; a code; a count of steps).
+    EditKind edit = EditKind::Click;
+    int args[4] = {};
     std::string file;
 };
 
