@@ -15,10 +15,10 @@ constexpr int PALETTE_HEIGHT = 220;
 constexpr int PALETTE_GRID_X = (PALETTE_WIDTH - PALETTE_COLUMNS * PALETTE_PITCH - 1) / 2;
 constexpr int PALETTE_GRID_Y = 6;
 // The text under the grid: lines of PALETTE_TEXT_COLUMNS characters, 8 pixels and a gap each.
-constexpr int PALETTE_TEXT_X = 0;
+constexpr int PALETTE_TEXT_X = 4;
 constexpr int PALETTE_TEXT_Y = PALETTE_GRID_Y + PALETTE_ROWS * PALETTE_PITCH + 8;
 constexpr int PALETTE_TEXT_PITCH = 10;
-constexpr int PALETTE_TEXT_COLUMNS = PALETTE_WIDTH / 8;
+constexpr int PALETTE_TEXT_COLUMNS = (PALETTE_WIDTH - PALETTE_TEXT_X) / 8;
 constexpr int PALETTE_TEXT_LINES = (PALETTE_HEIGHT - PALETTE_TEXT_Y) / PALETTE_TEXT_PITCH;
 
 // The code of the palette cell at pixel (x, y) of the picture, or -1 (a gap, the text, outside).

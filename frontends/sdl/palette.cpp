@@ -58,21 +58,6 @@ void draw_palette(const VideoAdapter& v, Mode4Colors colors, const PaletteMarks&
     }
 }
 
-void draw_selection(Picture& p, const CellBlock& b) {
-    int x0 = std::min(b.col0, b.col1) * 8, x1 = std::max(b.col0, b.col1) * 8 + 7;
-    int y0 = std::min(b.row0, b.row1) * 8, y1 = std::max(b.row0, b.row1) * 8 + 7;
-    // Dashes of two pixels, so that the outline shows on any colour.
-    auto dash = [](int i) { return (i / 2) % 2 == 0 ? SELECTION_INK : SELECTION_GAP; };
-    for (int x = x0; x <= x1; ++x) {
-        put(p, x, y0, dash(x - x0));
-        put(p, x, y1, dash(x - x0));
-    }
-    for (int y = y0; y <= y1; ++y) {
-        put(p, x0, y, dash(y - y0));
-        put(p, x1, y, dash(y - y0));
-    }
-}
-
 MouseTools::Outcome MouseTools::press(const Place& at, int button, bool editable) {
     Outcome out;
     if (at.code >= 0 && panel_shown_) {

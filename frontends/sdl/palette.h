@@ -1,8 +1,8 @@
 #pragma once
 // The window's tools for drawing on the Atari screen with the mouse: the glyph palette's panel
 // beside the picture (the 256 glyphs in the screen's font and colours, the one under the mouse
-// named, the current one marked), and the selection of a rectangle of cells, drawn as an outline
-// over the picture (the emulated screen is untouched).
+// named, the current one marked), and the selection of a rectangle of cells, which the window
+// outlines over the picture (the emulated screen is untouched).
 #include "pc/adapter.h"
 #include "pc/render.h"
 #include <cstdint>
@@ -30,16 +30,12 @@ constexpr uint32_t PALETTE_CURRENT = 0xFFFF55;
 constexpr uint32_t PALETTE_HOVER = 0xFFFFFF;
 constexpr uint32_t PALETTE_TEXT = 0xAAAAAA;
 constexpr uint32_t PALETTE_LABEL = 0x55FFFF;
-constexpr uint32_t SELECTION_INK = 0xFFFF55;
-constexpr uint32_t SELECTION_GAP = 0x000000;
+constexpr uint32_t SELECTION_INK = 0xFFFF55; // the outline of the selected block
 
 // The panel's picture (PALETTE_WIDTH x PALETTE_HEIGHT): each glyph set in colour 3 on colour 0
 // of mode 4 as v selects them (the inverse ones the other way round), as the screen draws it.
 void draw_palette(const VideoAdapter& v, Mode4Colors colors, const PaletteMarks& marks,
                   Picture& out);
-// The outline of block over a picture of the Atari screen (320x200, 8x8 cells): a dashed line
-// on the block's outermost pixels.
-void draw_selection(Picture& picture, const CellBlock& block);
 
 // The mouse over the window, and what it has chosen: the state behind the panel and the
 // selection. It knows places, not the program: the front end turns what it reports into keys.

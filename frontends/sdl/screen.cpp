@@ -101,6 +101,15 @@ void WindowScreen::set_panel(const Picture& panel) {
     panel_changed_ = true;
 }
 
+void WindowScreen::set_outline(const LayoutRect& pixels, uint32_t rgb) {
+    if (pixels.x == outline_.x && pixels.y == outline_.y && pixels.w == outline_.w &&
+        pixels.h == outline_.h && rgb == outline_rgb_)
+        return;
+    outline_ = pixels;
+    outline_rgb_ = rgb;
+    full_redraw_ = true; // the old one goes with it
+}
+
 void WindowScreen::show_panel(bool shown) {
     int units = shown ? PANEL_UNITS_W : 0;
     if (!window_ || units == panel_units_) return;
@@ -218,7 +227,7 @@ bool WindowScreen::show(const Picture& picture, uint32_t border) {
     WindowLayout l = layout_for_window(s->w, s->h, fit_, strip_units_, panel_units_);
     const LayoutRect& f = l.frame;
     const LayoutRect& a = l.picture;
-    SDL_Rect rects[7];
+    SDL_Rect rects[11];
     int count = 0;
     bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
 
@@ -273,6 +282,23 @@ bool WindowScreen::show(const Picture& picture, uint32_t border) {
         if (!full_redraw_) rects[count++] = {pn.x, pn.y, pn.w, pn.h};
     }
     panel_changed_ = false;
+    if (outline_.w > 0 && outline_.h > 0) {
+        // On the first window pixels of the outline's edges (and of the pixels just right of and
+        // under it), thinner than half a picture pixel: the middle of each pixel stays.
+        int x0 = edge(a.x, a.w, outline_.x, picture.width);
+        int x1 = edge(a.x, a.w, outline_.x + outline_.w, picture.width);
+        int y0 = edge(a.y, a.h, outline_.y, picture.height);
+        int y1 = edge(a.y, a.h, outline_.y + outline_.h, picture.height);
+        int t = std::max(1, a.w / picture.width / 2);
+        LayoutRect lines[4] = {{x0, y0, x1 - x0 + t, t},
+                               {x0, y1, x1 - x0 + t, t},
+                               {x0, y0, t, y1 - y0 + t},
+                               {x1, y0, t, y1 - y0 + t}};
+        for (const LayoutRect& r : lines) {
+            fill(s, r, outline_rgb_);
+            if (!full_redraw_) rects[count++] = {r.x, r.y, r.w, r.h};
+        }
+    }
     if (locked) SDL_UnlockSurface(s);
 
     bool drawn = full_redraw_ || count > 0;

@@ -44,6 +44,10 @@ class WindowScreen {
     // in the surface's pixels, the layout's; false without a window.
     bool layout(WindowLayout& out) const;
     void to_surface(int& x, int& y) const;
+    // An outline along the edges of the picture's pixels x0..x1 - 1 and lines y0..y1 - 1, in
+    // the window only: thin lines on the pixels' outer edges, which leave the middle of every
+    // pixel showing. w == 0 for none.
+    void set_outline(const LayoutRect& pixels, uint32_t rgb);
     // Show the picture in a border of colour border (0xRRGGBB), drawing only what differs
     // from what the window shows (and the strip when it changed). True when anything was drawn.
     bool show(const Picture& picture, uint32_t border);
@@ -63,6 +67,8 @@ class WindowScreen {
     int strip_units_ = 0;
     int panel_units_ = 0;
     Picture panel_;
+    LayoutRect outline_; // in the picture's pixels; empty for none
+    uint32_t outline_rgb_ = 0;
     bool panel_changed_ = false;
     int size_without_panel_w_ = 0, size_without_panel_h_ = 0; // before the panel came
     int position_without_panel_x_ = 0, position_without_panel_y_ = 0;

@@ -39,6 +39,8 @@ constexpr uint32_t FIRST_SCREENSHOT = 1, LAST_SCREENSHOT = 9999;
 // With a line open, an idle window waits on the line in slices this long, looking at its
 // events between them (SDL cannot wait on a descriptor of ours).
 constexpr int LINE_SLICE_MS = 10;
+// While an edit of the mouse or a block key goes on, an idle window looks again this soon.
+constexpr double EDIT_WAIT_SECONDS = 0.002;
 
 // The strip's colours: its ground, and the text of each tone.
 constexpr uint32_t STRIP_GROUND = 0x000000;
@@ -230,6 +232,8 @@ double SdlFrontend::next_deadline(const Pc& pc, double t) const {
     if (mode_is_text(pc.video.mode)) d = std::min(d, next_blink_turn(t));
     if (t < flash_until_) d = std::min(d, flash_until_);
     if (paste_.active() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS - 1) d = t;
+    // An edit going on looks at the screen again as soon as the program has taken its keys.
+    if (editing() || !held_.empty()) d = std::min(d, t + EDIT_WAIT_SECONDS);
     if (title_until_ > 0) d = std::min(d, title_until_);
     // A transfer's progress and its result's time are looked at each second at least.
     if (transfer_strip_.shown()) d = std::min(d, t + 1);
@@ -275,6 +279,7 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         next_frame_ = next_busy_frame_ = 0;
     }
     paste_.feed(pc);
+    editor_turn(pc);
     double t = now();
     if (title_until_ > 0 && t >= title_until_) {
         title_until_ = 0;
@@ -299,6 +304,7 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         while (SDL_PollEvent(&event)) handle(pc, event);
     }
     paste_.feed(pc);
+    editor_turn(pc);
     update_strip(pc);
     present(pc, now(), false);
 }
@@ -612,6 +618,11 @@ void SdlFrontend::type(Pc& pc, PcKey key) {
         return;
     }
     paste_.typed(pc);
+    if (editing()) {
+        // After the edit under way, as typed after it.
+        held_.push_back(key);
+        return;
+    }
     keyboard_push(pc, key.ch, key.scan);
 }
 
@@ -762,13 +773,51 @@ void SdlFrontend::mouse(Pc& pc, const SDL_Event& e) {
                                                     : tools_.release(at, button, editable));
 }
 
-void SdlFrontend::mouse_outcome(Pc&, const MouseTools::Outcome& out) {
+void SdlFrontend::mouse_outcome(Pc& pc, const MouseTools::Outcome& out) {
     switch (out.act) {
     case MouseTools::Act::MoveCursor:
+        edit(pc, [this, out](Pc&, std::string& why) {
+            editor_.clear_selection();
+            return editor_.click(out.col, out.row, why);
+        });
+        break;
     case MouseTools::Act::Pick:
+        edit(pc,
+             [this, out](Pc&, std::string& why) { return editor_.pick(uint8_t(out.code), why); });
+        break;
     case MouseTools::Act::Select:
+        edit(pc, [this, b = out.block](Pc&, std::string& why) {
+            return editor_.select(b.col0, b.row0, b.col1, b.row1, why);
+        });
+        break;
     case MouseTools::Act::None:
         break;
+    }
+}
+
+void SdlFrontend::edit(Pc& pc, Edit e) {
+    edits_.push_back(std::move(e));
+    editor_turn(pc);
+}
+
+void SdlFrontend::editor_turn(Pc& pc) {
+    if (!editor_attached_) {
+        editor_.attach(pc); // from the first turn on, every key the loop takes is a step
+        editor_attached_ = true;
+    }
+    for (;;) {
+        editor_.turn(pc);
+        if (std::string why = editor_.take_error(); !why.empty()) notice(pc, why);
+        if (editor_.busy() || edits_.empty()) break;
+        Edit next = std::move(edits_.front());
+        edits_.pop_front();
+        std::string why;
+        if (!next(pc, why) && !why.empty()) notice(pc, why);
+    }
+    if (editing()) return;
+    while (!held_.empty() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS - 1) {
+        keyboard_push(pc, held_.front().ch, held_.front().scan);
+        held_.pop_front();
     }
 }
 
@@ -791,13 +840,39 @@ bool SdlFrontend::editing_key(Pc& pc, const SDL_KeyboardEvent& e) {
     // Ctrl and a letter types a graphics character with or without Shift, and elsewhere the
     // combination is the program's.
     if (!ctrl || !shift || alt || !atari_editable(pc)) return false;
+    Edit action;
     switch (k.sym) {
+    case SDLK_c:
+        action = [this](Pc&, std::string& why) { return editor_.copy(why); };
+        break;
+    case SDLK_x:
+        action = [this](Pc&, std::string& why) { return editor_.cut(why); };
+        break;
+    case SDLK_v:
+        action = [this](Pc&, std::string& why) { return editor_.paste(why); };
+        break;
+    case SDLK_f:
+        action = [this, code = uint8_t(tools_.current())](Pc&, std::string& why) {
+            return editor_.fill(code, why);
+        };
+        break;
+    case SDLK_h:
+        action = [this](Pc&, std::string& why) { return editor_.flip(why); };
+        break;
+    case SDLK_z:
+        action = [this](Pc& p, std::string& why) { return editor_.undo(p, 1, why) >= 0; };
+        break;
+    case SDLK_y:
+        action = [this](Pc& p, std::string& why) { return editor_.redo(p, 1, why) >= 0; };
+        break;
     default:
         return false;
     }
+    edit(pc, std::move(action));
+    return true;
 }
 
-void SdlFrontend::present_tools(const Pc& pc, const Picture*& shown) {
+void SdlFrontend::present_tools(const Pc& pc, const Picture* shown) {
     bool changed = tools_.take_changed();
     if (tools_.panel_shown()) {
         uint32_t ink = mode4_rgb(pc.video, 3, colors_), paper = mode4_rgb(pc.video, 0, colors_);
@@ -808,19 +883,29 @@ void SdlFrontend::present_tools(const Pc& pc, const Picture*& shown) {
             PaletteMarks marks;
             marks.current = tools_.current();
             marks.hover = tools_.hover();
+            // The glyph under the mouse (else the current one): its code and its keys.
             int named = marks.hover >= 0 ? marks.hover : marks.current;
-            marks.lines.push_back({"glyph " + palette_code_text(named), PALETTE_LABEL});
-            marks.lines.push_back({"fill  " + palette_code_text(marks.current), PALETTE_CURRENT});
+            GlyphName name = editor_glyph_name(uint8_t(named));
+            marks.lines.push_back({palette_code_text(named), PALETTE_LABEL});
+            std::string keys = name.typeable ? name.keys_text : "a control code: no key draws it";
+            for (const std::string& line : palette_wrap(keys, PALETTE_TEXT_COLUMNS))
+                if (marks.lines.size() < std::size_t(PALETTE_TEXT_LINES - 1))
+                    marks.lines.push_back({line, PALETTE_TEXT});
+            marks.lines.resize(std::size_t(PALETTE_TEXT_LINES - 1));
+            marks.lines.push_back({"fill " + palette_code_text(marks.current), PALETTE_CURRENT});
             draw_palette(pc.video, colors_, marks, panel_picture_);
             screen_.set_panel(panel_picture_);
         }
     }
+    LayoutRect outline;
     if (shown == &picture_ && tools_.has_selection() && atari_editable(pc) &&
         picture_.width == 320 && picture_.height == 200) {
-        tools_picture_ = picture_;
-        draw_selection(tools_picture_, tools_.selection());
-        shown = &tools_picture_;
+        const CellBlock& b = tools_.selection();
+        int col0 = std::min(b.col0, b.col1), row0 = std::min(b.row0, b.row1);
+        outline = {col0 * 8, row0 * 8, (std::abs(b.col1 - b.col0) + 1) * 8,
+                   (std::abs(b.row1 - b.row0) + 1) * 8};
     }
+    screen_.set_outline(outline, SELECTION_INK);
 }
 
 std::unique_ptr<Frontend> make_sdl_frontend(const FrontendOptions& options, std::string& why_not) {

@@ -2,6 +2,7 @@
 // The window front end: the PC's monitor (the picture with its border, blinking as the CGA
 // blinks), keyboard (host keys as PC keys, the clipboard typed on Shift-Ins) and speaker, and
 // a pseudo-terminal for the child programs.
+#include "frontends/common/editor.h"
 #include "frontends/common/line_prompt.h"
 #include "frontends/common/paste.h"
 #include "frontends/common/pc_keys.h"
@@ -76,9 +77,17 @@ class SdlFrontend : public Frontend {
     void toggle_palette();
     // The keys of the block actions on the Atari screen: true when key was one.
     bool editing_key(Pc& pc, const SDL_KeyboardEvent& key);
+    // The editor's turn: the next edit waiting starts once the one before has been typed, its
+    // keys go into the keyboard buffer, and keys typed meanwhile follow when it is done; its
+    // failures are notices.
+    void editor_turn(Pc& pc);
+    // An edit of the mouse or a block key: it returns false with the reason when refused.
+    using Edit = std::function<bool(Pc&, std::string&)>;
+    void edit(Pc& pc, Edit e);
+    bool editing() const { return editor_.busy() || !edits_.empty(); }
     // The panel's picture follows the marks, the name and the screen's colours; the selection's
-    // outline is drawn over shown (then the picture shown).
-    void present_tools(const Pc& pc, const Picture*& shown);
+    // outline goes over the picture when shown is the Atari screen's.
+    void present_tools(const Pc& pc, const Picture* shown);
 
     Library library_;
     WindowScreen screen_;
@@ -119,6 +128,10 @@ class SdlFrontend : public Frontend {
     int alt_number_ = -1;    // a byte being typed with Alt and the keypad
     PtyChild* child_ = nullptr;
     MouseTools tools_;
+    Editor editor_; // types the mouse's and the block keys' edits into the ATASCII loop
+    bool editor_attached_ = false;
+    std::deque<Edit> edits_; // edits waiting for the one being typed
+    std::deque<PcKey> held_; // keys typed while an edit goes on, typed after it
     Picture panel_picture_;
     Picture tools_picture_;         // the picture with the selection's outline over it
     uint32_t panel_colors_[2] = {}; // the screen's colours the panel was drawn in

@@ -177,5 +177,107 @@ TEST_F(WindowPalette, ShowsAllGlyphsBesideTheScreenMarksTheCurrentAndGoesAway) {
     w->keys({"ctrl+F11"});
     EXPECT_TRUE(wait_for([&](const Shot& n) { return n.width == plain_w && n.height == plain_h; }));
 }
+
+// Each glyph clicked in the palette is typed at the cursor, inverse ones and graphics too, in
+// the order of the clicks however fast they come.
+TEST_F(WindowPalette, AClickOnAGlyphTypesItAtTheCursor) {
+    open_panel();
+    const int codes[] = {0x41, 0x00, 0xC1, 0x14, 0x7B, 0x06, 0xE0, 0x60};
+    std::string want;
+    PanelLayout l(now());
+    for (int code : codes) {
+        click(l.panel_x(cell_x(code) + 3), l.panel_y(cell_y(code) + 3));
+        want += char(code);
+    }
+    std::vector<std::string> rows;
+    EXPECT_TRUE(wait_for_cells(
+        [&](const auto& r) { return r[0] == want + '\xA0' + std::string(31, ' '); }, rows))
+        << rows[0];
+    // The last one clicked is the current glyph, framed.
+    EXPECT_EQ(now().at(l.panel_x(cell_x(0x60) - 1), l.panel_y(cell_y(0x60) + 3)), MARK_YELLOW);
+}
+
+// A click moves the cursor, and what is typed at once after it lands there.
+TEST_F(WindowPalette, AClickOnACellMovesTheCursorThere) {
+    open_panel();
+    PanelLayout l(now());
+    click(l.screen_x(10 * 8 + 4), l.screen_y(5 * 8 + 4));
+    w->type("X");
+    std::vector<std::string> rows;
+    EXPECT_TRUE(wait_for_cells(
+        [](const auto& r) { return r[5].substr(10, 2) == "X\xA0" && r[0][0] == ' '; }, rows))
+        << rows[0] << "\n"
+        << rows[5];
+    // Row 24 is the status line: a click there leaves the cursor where it is.
+    click(l.screen_x(3 * 8 + 4), l.screen_y(24 * 8 + 4));
+    w->type("Y");
+    EXPECT_TRUE(wait_for_cells([](const auto& r) { return r[5].substr(10, 3) == "XY\xA0"; }, rows))
+        << rows[5];
+}
+
+// A block of four cells, AB over CD, selected by a drag from A to D, and what each block key
+// makes of it. The selection is dropped by a click on the bottom right cell before the cells
+// are read (its outline is drawn over them).
+TEST_F(WindowPalette, BlockKeysActOnTheDraggedSelection) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys; // after the drag
+        bool paste_at_20_10;           // then a click on (20, 10) and Ctrl-Shift-V
+        std::string rows01, rows1011;  // rows 0 and 1 from column 0, 10 and 11 from column 20
+    };
+    const Case cases[] = {
+        {"copy, paste", {"ctrl+shift+c"}, true, "ABCD", "ABCD"},
+        {"cut, paste", {"ctrl+shift+x"}, true, "    ", "ABCD"},
+        {"fill with the current glyph", {"ctrl+shift+f"}, false, "\x54\x54\x54\x54", "    "},
+        {"flip", {"ctrl+shift+h"}, false, "BADC", "    "},
+        {"copy, paste, undo", {"ctrl+shift+c"}, true, "ABCD", "    "},
+        {"copy, paste, undo, redo", {"ctrl+shift+c"}, true, "ABCD", "ABCD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        open_panel();
+        PanelLayout l(now());
+        // The fill's glyph: T, chosen with a right click.
+        click(l.panel_x(cell_x(0x54) + 3), l.panel_y(cell_y(0x54) + 3), 3);
+        w->type("AB");
+        w->keys({"Return"});
+        w->type("CD");
+        std::vector<std::string> rows;
+        ASSERT_TRUE(
+            wait_for_cells([](const auto& r) { return r[1].substr(0, 3) == "CD\xA0"; }, rows))
+            << rows[0] << "\n"
+            << rows[1];
+        drag(l.screen_x(2), l.screen_y(2), l.screen_x(8 + 5), l.screen_y(8 + 5));
+        w->keys(c.keys);
+        if (c.paste_at_20_10) {
+            click(l.screen_x(20 * 8 + 4), l.screen_y(10 * 8 + 4));
+            w->keys({"ctrl+shift+v"});
+            // The paste is typed before anything else is read.
+            ASSERT_TRUE(wait_for_cells([](const auto& r) { return r[11][21] == 'D'; }, rows))
+                << rows[10] << "\n"
+                << rows[11];
+        }
+        std::string name = c.name;
+        if (name.find("undo") != std::string::npos) {
+            w->keys({"ctrl+shift+z"});
+            ASSERT_TRUE(wait_for_cells([](const auto& r) { return r[11][21] != 'D'; }, rows));
+        }
+        if (name.find("redo") != std::string::npos) w->keys({"ctrl+shift+y"});
+        click(l.screen_x(39 * 8 + 4), l.screen_y(23 * 8 + 4));
+        auto read = [](const std::vector<std::string>& r, int row, int col) {
+            return r[std::size_t(row)].substr(std::size_t(col), 2) +
+                   r[std::size_t(row + 1)].substr(std::size_t(col), 2);
+        };
+        EXPECT_TRUE(wait_for_cells(
+            [&](const auto& r) {
+                return r[23][39] == char(0xA0) && read(r, 0, 0) == c.rows01 &&
+                       read(r, 10, 20) == c.rows1011;
+            },
+            rows))
+            << read(rows, 0, 0) << " | " << read(rows, 10, 20);
+    }
+}
 } // namespace
 #endif
