@@ -1,6 +1,7 @@
 // The glyph palette and the mouse on the Atari screen, end to end: the real glyphex in a window
 // on a private X server, clicked and dragged with xdotool, read back from screenshots.
 #include "fonts/fonts.h"
+#include "frontends/sdl/layout.h"
 #include "frontends/sdl_suite.h"
 #include <gtest/gtest.h>
 #include <thread>
@@ -278,6 +279,53 @@ TEST_F(WindowPalette, BlockKeysActOnTheDraggedSelection) {
             rows))
             << read(rows, 0, 0) << " | " << read(rows, 10, 20);
     }
+}
+
+// The mouse's point to the picture's pixel is the drawing's own rounding turned round, at whole
+// factors and in fit mode, with and without the panel and the strip: every window pixel of the
+// picture's area lands on the pixel whose span holds it, and the panel stands right of the
+// border, as tall as it, its width in the panel's proportion.
+TEST(WindowMouseLayout, EveryWindowPointLandsOnThePixelDrawnThere) {
+    struct Size {
+        int w, h;
+        bool fit;
+    };
+    const Size sizes[] = {{1024, 528, false}, {2048, 1056, false}, {1500, 900, false},
+                          {1023, 700, true},  {1777, 613, true},   {400, 300, false}};
+    for (const Size& size : sizes)
+        for (int strip : {0, STRIP_UNITS_H})
+            for (int panel : {0, PANEL_UNITS_W}) {
+                SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
+                             (size.fit ? " fit" : "") + " strip " + std::to_string(strip) +
+                             " panel " + std::to_string(panel));
+                WindowLayout l = layout_for_window(size.w, size.h, size.fit, strip, panel);
+                const LayoutRect& a = l.picture;
+                ASSERT_GT(a.w, 0);
+                for (int x = a.x - 1; x <= a.x + a.w; ++x) {
+                    int px = 0, py = 0;
+                    bool in = point_in_picture(a, 320, 200, x, a.y + a.h / 2, px, py);
+                    ASSERT_EQ(in, x >= a.x && x < a.x + a.w) << x;
+                    if (!in) continue;
+                    ASSERT_LE(a.x + int64_t(px) * a.w / 320, x) << x;
+                    ASSERT_GT(a.x + int64_t(px + 1) * a.w / 320, x) << x;
+                }
+                for (int y = a.y; y < a.y + a.h; ++y) {
+                    int px = 0, py = 0;
+                    ASSERT_TRUE(point_in_picture(a, 320, 200, a.x, y, px, py));
+                    ASSERT_LE(a.y + int64_t(py) * a.h / 200, y) << y;
+                    ASSERT_GT(a.y + int64_t(py + 1) * a.h / 200, y) << y;
+                }
+                if (panel == 0) {
+                    EXPECT_EQ(l.panel.w, 0);
+                    continue;
+                }
+                EXPECT_EQ(l.panel.x, l.frame.x + l.frame.w);
+                EXPECT_EQ(l.panel.y, l.frame.y);
+                EXPECT_EQ(l.panel.h, l.frame.h);
+                EXPECT_NEAR(double(l.panel.w) / l.frame.w, 320.0 / 704, 2.0 / l.frame.w);
+                EXPECT_LE(l.panel.x + l.panel.w, size.w);
+                EXPECT_GE(l.frame.x, 0);
+            }
 }
 } // namespace
 #endif
