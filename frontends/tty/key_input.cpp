@@ -266,6 +266,7 @@ void KeyInput::deliver(std::optional<PcKey> key) {
 //   m + key        the key with Alt  b  Ctrl-Break   t  Shift-Tab   Ctrl-\  Ctrl-\ itself
 //   h              hang the line up  r  reconnect it   ?  show the table of these keys
 //   d, u           a download, an upload   c  (while a transfer runs) cancel it
+//   g              the glyph palette (on the Atari screen)
 // Anything else rings the bell and is dropped.
 bool KeyInput::prefixed(const void* p) {
     const TermKeyKey& k = *static_cast<const TermKeyKey*>(p);
@@ -311,6 +312,8 @@ bool KeyInput::prefixed(const void* p) {
             keys.emplace_back(OwnCommand::Upload);
         } else if (is_char && c == '?') {
             keys.emplace_back(OwnCommand::ShowKeys);
+        } else if (is_char && (c == 'g' || c == 'G')) {
+            keys.emplace_back(OwnCommand::Palette);
         } else {
             ++bells;
         }
