@@ -80,7 +80,10 @@ NamedKey key_of_code(uint8_t k) {
         if (k >= 'A' && k <= 'Z') name = "Shift-" + name;
         return {*pc_char_key(char(k)), name};
     }
+    // The Alt-letters whose key codes the translation turns into glyphs.
     if (k == 127) return {named("Alt-I"), "Alt-I"};
+    if (k == 155) return {named("Alt-M"), "Alt-M"};
+    if (k == 253) return {named("Alt-G"), "Alt-G"};
     return {PcKey{k, 0}, "Alt+keypad " + std::to_string(k)};
 }
 
@@ -243,6 +246,47 @@ uint8_t editor_mirror(uint8_t code) {
 }
 const std::vector<MirrorPair>& editor_mirror_pairs() {
     return MIRROR_PAIRS;
+}
+
+std::vector<PcKey> editor_cursor_keys(int from_col, int from_row, int to_col, int to_row) {
+    auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+    from_col = clamp(from_col, EDITOR_COLUMNS - 1);
+    from_row = clamp(from_row, SCREEN_ROWS - 1);
+    to_col = clamp(to_col, EDITOR_COLUMNS - 1);
+    // The status row is reached only by staying on it.
+    to_row = clamp(to_row, from_row == SCREEN_ROWS - 1 ? SCREEN_ROWS - 1 : EDITOR_ROWS - 1);
+    auto steps = [](int from, int to, int (*step)(int)) {
+        int n = 0;
+        for (int v = from; v != to; v = step(v)) ++n;
+        return n;
+    };
+    std::vector<PcKey> keys;
+    auto add = [&keys](int n, PcNamedKey k) {
+        keys.insert(keys.end(), std::size_t(n), named_key(k));
+    };
+    if (to_row != from_row) {
+        int ups = steps(from_row, to_row, row_up), downs = steps(from_row, to_row, row_down);
+        if (ups <= downs)
+            add(ups, PcNamedKey::Up);
+        else
+            add(downs, PcNamedKey::Down);
+    }
+    int lefts = steps(from_col, to_col, col_left), rights = steps(from_col, to_col, col_right);
+    if (lefts <= rights)
+        add(lefts, PcNamedKey::Left);
+    else
+        add(rights, PcNamedKey::Right);
+    return keys;
+}
+
+std::vector<PcKey> editor_glyph_keys(uint8_t code, bool inverse_on) {
+    const GlyphPlan& p = cached_plan(code);
+    if (p.need == GlyphPlan::None) return {};
+    PcKey k = key_of_code(p.key_code).key, f2 = named_key(PcNamedKey::F2);
+    bool toggle =
+        (p.need == GlyphPlan::Off && inverse_on) || (p.need == GlyphPlan::On && !inverse_on);
+    if (toggle) return {f2, k, f2};
+    return {k};
 }
 
 // ---- Undo history -----------------------------------------------------------------------
@@ -535,20 +579,9 @@ void Editor::wrap_up(int col, int row) {
 // The cursor keys from the cursor's cell to (col, row): rows first (which also leaves the
 // status row), each the shorter way round.
 void Editor::move_to(int col, int row) {
-    auto steps = [](int from, int to, int (*step)(int)) {
-        int n = 0;
-        for (int v = from; v != to && n <= SCREEN_ROWS + EDITOR_COLUMNS; v = step(v)) ++n;
-        return n;
-    };
-    int ups = steps(cur_row_, row, row_up), downs = steps(cur_row_, row, row_down);
-    PcKey vertical = named_key(ups <= downs ? PcNamedKey::Up : PcNamedKey::Down);
-    for (int i = std::min(ups, downs); i > 0; --i) key(vertical);
-    int lefts = steps(cur_col_ > EDITOR_COLUMNS - 1 ? EDITOR_COLUMNS - 1 : cur_col_, col, col_left);
-    int rights = steps(cur_col_, col, col_right);
-    PcKey horizontal = named_key(lefts <= rights ? PcNamedKey::Left : PcNamedKey::Right);
-    for (int i = std::min(lefts, rights); i > 0; --i) key(horizontal);
+    for (PcKey k : editor_cursor_keys(cur_col_, cur_row_, col, row)) key(k);
     cur_col_ = col;
-    cur_row_ = row;
+    cur_row_ = row < EDITOR_ROWS || cur_row_ >= EDITOR_ROWS ? row : EDITOR_ROWS - 1;
 }
 
 // Type one glyph with the cursor on (col, row), then look at the cell. A glyph whose keys
@@ -558,14 +591,8 @@ void Editor::move_to(int col, int row) {
 void Editor::type_glyph(uint8_t code, int col, int row,
                         std::function<void(Editor&, const Pc&)> done, bool retry) {
     const GlyphPlan& p = cached_plan(code);
-    NamedKey k = key_of_code(p.key_code);
-    PcKey f2 = named_key(PcNamedKey::F2);
     int assumed = inverse_ < 0 ? 0 : inverse_;
-    bool toggle =
-        (p.need == GlyphPlan::Off && assumed == 1) || (p.need == GlyphPlan::On && assumed == 0);
-    if (toggle) key(f2);
-    key(k.key);
-    if (toggle) key(f2);
+    for (PcKey k : editor_glyph_keys(code, assumed == 1)) key(k);
     // The cursor moves on one cell; after the last column to the next row.
     if (cur_col_ >= EDITOR_COLUMNS - 1) {
         cur_col_ = 0;

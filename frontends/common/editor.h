@@ -8,10 +8,14 @@
 // the screen file hold exactly what the program makes of those keys. The editor reads the
 // screen as a person would, from its pixels (glyph_reader.h), never the program's state.
 //
-// How the front end drives it: an action is queued (click, pick, copy...); at every turn of
-// the front end (its poll) it calls turn(), which reads the screen where the action needs it
-// and puts the action's keys into the keyboard buffer while there is room. busy() is true
-// until the program has taken the last of them.
+// How the front end drives it: attach() once the PC is there (every key the program takes is
+// then an undo step); an action is queued (click, pick, copy...); at every turn of the front
+// end (its poll) it calls turn(), which reads the screen where the action needs it and puts
+// the action's keys into the keyboard buffer while there is room, leaving one place for a key
+// typed by hand. busy() is true until the program has taken the last of them; keys typed by
+// hand meanwhile are best held back until then (they would land among the action's keys).
+// An action fails (take_error) when the screen changes under it in a way its keys do not
+// explain: a dump playing, the loop left.
 #include "frontends/common/pc_keys.h"
 #include "pc/pc.h"
 #include <cstddef>
@@ -49,6 +53,14 @@ struct GlyphName {
     std::string text;      // "0x41 65 A: Shift-A", "0x1C 28 (a control code: not typeable)"
 };
 GlyphName editor_glyph_name(uint8_t code);
+
+// The loop's cursor keys from one cell to another, each direction the shorter way round
+// (rows wrap over 0..23, columns over 0..39; from the status row 24, where the cursor waits
+// after the last cell, up is row 23 and down row 0). Rows first.
+std::vector<PcKey> editor_cursor_keys(int from_col, int from_row, int to_col, int to_row);
+// The keys that type a glyph with the inverse toggle on or off, leaving it as it was; none
+// for a code no key draws.
+std::vector<PcKey> editor_glyph_keys(uint8_t code, bool inverse_on);
 
 // The horizontal mirror of a glyph code (bit 7 kept): the code whose glyph is its mirror
 // image, or the code itself when it has none or is its own.
@@ -118,8 +130,10 @@ class Editor {
     bool paste(std::string& error);              // the clipboard at the cursor
     bool fill(uint8_t code, std::string& error); // the selection with one glyph
     bool flip(std::string& error);               // the selection mirrored left to right
-    // Undo and redo at once (call when the program waits for a key and no action runs); the
-    // steps made, or -1 with a message.
+    // Undo and redo at once; the steps made, or -1 with a message. Call them at the front
+    // end's poll or wait_key (the program is between two keys there), never from its delay, and
+    // not while an action runs. The screen changes: a front end that keeps a picture redraws
+    // it (the adapter's generation grows).
     int undo(Pc& pc, int n, std::string& error);
     int redo(Pc& pc, int n, std::string& error);
 
