@@ -435,6 +435,12 @@ void SdlFrontend::wait_key(Pc& pc) {
 }
 
 void SdlFrontend::delay(Pc& pc, uint32_t ms) {
+    struct InDelay {
+        bool& flag;
+        bool before;
+        ~InDelay() { flag = before; }
+    } in_delay{in_delay_, in_delay_};
+    in_delay_ = true;
     // Delays add up on a running target, so that many short ones take their sum in all and
     // the time a turn takes is not lost; a target long past starts afresh.
     double t = now();
@@ -795,8 +801,8 @@ void SdlFrontend::mouse_outcome(Pc& pc, const MouseTools::Outcome& out) {
     }
 }
 
-void SdlFrontend::edit(Pc& pc, Edit e) {
-    edits_.push_back(std::move(e));
+void SdlFrontend::edit(Pc& pc, Edit e, bool between_keys) {
+    edits_.push_back({std::move(e), between_keys});
     editor_turn(pc);
 }
 
@@ -809,7 +815,8 @@ void SdlFrontend::editor_turn(Pc& pc) {
         editor_.turn(pc);
         if (std::string why = editor_.take_error(); !why.empty()) notice(pc, why);
         if (editor_.busy() || edits_.empty()) break;
-        Edit next = std::move(edits_.front());
+        if (edits_.front().between_keys && in_delay_) break; // at the next poll
+        Edit next = std::move(edits_.front().run);
         edits_.pop_front();
         std::string why;
         if (!next(pc, why) && !why.empty()) notice(pc, why);
@@ -860,11 +867,14 @@ bool SdlFrontend::editing_key(Pc& pc, const SDL_KeyboardEvent& e) {
         action = [this](Pc&, std::string& why) { return editor_.flip(why); };
         break;
     case SDLK_z:
-        action = [this](Pc& p, std::string& why) { return editor_.undo(p, 1, why) >= 0; };
-        break;
     case SDLK_y:
-        action = [this](Pc& p, std::string& why) { return editor_.redo(p, 1, why) >= 0; };
-        break;
+        edit(
+            pc,
+            [this, undo = k.sym == SDLK_z](Pc& p, std::string& why) {
+                return (undo ? editor_.undo(p, 1, why) : editor_.redo(p, 1, why)) >= 0;
+            },
+            true);
+        return true;
     default:
         return false;
     }

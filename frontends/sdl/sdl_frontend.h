@@ -82,8 +82,10 @@ class SdlFrontend : public Frontend {
     // failures are notices.
     void editor_turn(Pc& pc);
     // An edit of the mouse or a block key: it returns false with the reason when refused.
+    // between_keys: it may run only while the program is between two keys (undo, redo), not
+    // in a delay.
     using Edit = std::function<bool(Pc&, std::string&)>;
-    void edit(Pc& pc, Edit e);
+    void edit(Pc& pc, Edit e, bool between_keys = false);
     bool editing() const { return editor_.busy() || !edits_.empty(); }
     // The panel's picture follows the marks, the name and the screen's colours; the selection's
     // outline goes over the picture when shown is the Atari screen's.
@@ -130,8 +132,13 @@ class SdlFrontend : public Frontend {
     MouseTools tools_;
     Editor editor_; // types the mouse's and the block keys' edits into the ATASCII loop
     bool editor_attached_ = false;
-    std::deque<Edit> edits_; // edits waiting for the one being typed
-    std::deque<PcKey> held_; // keys typed while an edit goes on, typed after it
+    struct WaitingEdit {
+        Edit run;
+        bool between_keys = false;
+    };
+    std::deque<WaitingEdit> edits_; // edits waiting for the one being typed
+    bool in_delay_ = false;         // the turn is the program's delay's
+    std::deque<PcKey> held_;        // keys typed while an edit goes on, typed after it
     Picture panel_picture_;
     Picture tools_picture_;         // the picture with the selection's outline over it
     uint32_t panel_colors_[2] = {}; // the screen's colours the panel was drawn in
