@@ -2,7 +2,7 @@
 """Make docs/window-palette.png: the window with the glyph palette beside the Atari screen.
 
 Runs the built glyphex in a window on a private X server (Xvfb), draws a little with the keys
-and the mouse through xdotool, shows the palette (Ctrl-F11), selects a block, points at a glyph,
+and the mouse through xdotool, shows the palette (Alt-F11), selects a block, points at a glyph,
 and writes a screenshot of the window at the scale of one (1024x528) as an indexed PNG.
 
     python3 tools/window_palette_png.py [build/glyphex] [docs/window-palette.png]
@@ -138,7 +138,7 @@ def main():
         xdotool("type", "--delay", "60", " GLYPH PALETTE ")
         xdotool("key", "--delay", "60", "bar", "Return", *(["Right"] * 3), "ctrl+z",
                 *(["ctrl+r"] * 15), "ctrl+c")
-        xdotool("key", "--delay", "60", "ctrl+F11")
+        xdotool("key", "--delay", "60", "alt+F11")
         wait(lambda: "WIDTH=1024" in xdotool("getwindowgeometry", "--shell", window), 20,
              "panel")
         xdotool("mousemove", "--window", window, *cell(4, 8), "click", "1")

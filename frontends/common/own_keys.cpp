@@ -23,14 +23,8 @@ std::vector<OwnKey> window_own_keys(const Pc& pc) {
                                 {"Shift-F12", "reconnect the line"},
                                 {"Ctrl-F12", "download a file (Ctrl-Shift-F12: upload)"},
                                 {"Esc", "(while a file goes) cancel the transfer"},
-                                {"Ctrl-F11", "the glyph palette beside the picture, and back"},
                                 {"Shift-F11", "show these keys"},
                             });
-    // On the Atari screen of the ATASCII loop: the mouse and the block actions.
-    if (in_loop(pc) && pc.video.mode == 4)
-        keys.insert(keys.end() - 1,
-                    {{"mouse", "click: the cursor there; drag: select a block"},
-                     {"Ctrl-Shift-", "C copy, X cut, V paste, F fill, H flip, Z undo, Y redo"}});
     return keys;
 }
 
@@ -77,4 +71,13 @@ std::vector<std::string> own_keys_lines(const std::vector<OwnKey>& keys, const s
     for (std::string& line : lines)
         if (line.size() > width) line.resize(width);
     return lines;
+}
+
+void add_window_drawing_keys(const Pc& pc, std::vector<OwnKey>& keys) {
+    std::vector<OwnKey> mine{{"Alt-F11", "the glyph palette beside the picture, and back"}};
+    if (in_loop(pc) && pc.video.mode == 4)
+        mine.insert(mine.end(),
+                    {{"mouse", "click: the cursor there; drag: select a block"},
+                     {"Ctrl-Shift-", "C copy, X cut, V paste, F fill, H flip, Z undo, Y redo"}});
+    keys.insert(keys.empty() ? keys.end() : keys.end() - 1, mine.begin(), mine.end());
 }

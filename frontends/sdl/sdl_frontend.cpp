@@ -219,7 +219,7 @@ double SdlFrontend::now() const {
 }
 
 bool SdlFrontend::picture_pending(const Pc& pc, double t) const {
-    if (window_changed_ || strip_pending_ || help_changed_ || tools_.changed() ||
+    if (window_changed_ || strip_pending_ || help_changed_ ||
         pc.video.generation != shown_generation_)
         return true;
     if ((t < flash_until_) != shown_flash_) return true;
@@ -247,8 +247,9 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
     render_adapter(pc.video, phase, picture_, colors_);
     const Picture* shown = &picture_;
     if (help_open_) {
-        draw_help(picture_, own_keys_lines(window_own_keys(pc), "window", HELP_COLUMNS - 4),
-                  help_picture_);
+        std::vector<OwnKey> keys = window_own_keys(pc);
+        add_window_drawing_keys(pc, keys);
+        draw_help(picture_, own_keys_lines(keys, "window", HELP_COLUMNS - 4), help_picture_);
         shown = &help_picture_;
     } else if (prompt_.active()) {
         draw_help(picture_, prompt_.lines(HELP_COLUMNS - 8), help_picture_);
@@ -278,8 +279,8 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         help_changed_ = true;
         next_frame_ = next_busy_frame_ = 0;
     }
-    paste_.feed(pc);
     editor_turn(pc);
+    paste_.feed(pc);
     double t = now();
     if (title_until_ > 0 && t >= title_until_) {
         title_until_ = 0;
@@ -481,11 +482,6 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
     case SDL_KEYDOWN:
         key_down(pc, e.key);
         break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEMOTION:
-        mouse(pc, e);
-        break;
     case SDL_KEYUP:
         if (e.key.keysym.scancode == closing_scan_) closing_scan_ = SDL_SCANCODE_UNKNOWN;
         if ((e.key.keysym.sym == SDLK_LALT || e.key.keysym.sym == SDLK_RALT) && alt_number_ >= 0) {
@@ -515,6 +511,11 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
             break;
         }
         for (const PcKey& k : keys_for_window_text(e.text.text, false)) type(pc, k);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+        mouse(pc, e);
         break;
     default:
         break;
@@ -780,6 +781,7 @@ void SdlFrontend::mouse(Pc& pc, const SDL_Event& e) {
 }
 
 void SdlFrontend::mouse_outcome(Pc& pc, const MouseTools::Outcome& out) {
+    if (tools_.changed()) window_changed_ = true; // the panel or the outline, at the next frame
     switch (out.act) {
     case MouseTools::Act::MoveCursor:
         edit(pc, [this, out](Pc&, std::string& why) {
@@ -838,8 +840,8 @@ void SdlFrontend::toggle_palette() {
 bool SdlFrontend::editing_key(Pc& pc, const SDL_KeyboardEvent& e) {
     const SDL_Keysym& k = e.keysym;
     bool shift = k.mod & KMOD_SHIFT, ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
-    // Ctrl-F11, which the PC keyboard BIOS does not report, shows or hides the palette.
-    if (k.sym == SDLK_F11 && ctrl && !shift && !alt) {
+    // Alt-F11, which the PC keyboard BIOS does not report, shows or hides the palette.
+    if (k.sym == SDLK_F11 && alt && !ctrl && !shift) {
         if (!e.repeat) toggle_palette();
         return true;
     }

@@ -115,6 +115,19 @@ class SdlFrontend : public Frontend {
     LinePrompt prompt_; // the line's question, shown over the picture while it waits
     TransferPrompt transfer_prompt_;
     TransferStrip transfer_strip_;
+    // The mouse, the glyph palette and the editor that types their edits (palette.h).
+    MouseTools tools_;
+    Editor editor_; // types the mouse's and the block keys' edits into the ATASCII loop
+    bool editor_attached_ = false;
+    struct WaitingEdit {
+        Edit run;
+        bool between_keys = false;
+    };
+    std::deque<WaitingEdit> edits_; // edits waiting for the one being typed
+    bool in_delay_ = false;         // the turn is the program's delay's
+    std::deque<PcKey> held_;        // keys typed while an edit goes on, typed after it
+    Picture panel_picture_;
+    uint32_t panel_colors_[2] = {}; // the screen's colours the panel was drawn in
     bool help_open_ = false;
     bool help_changed_ = false; // the table of keys or the line's question came or went
     Picture help_picture_;      // the picture with the table (or the question) over it
@@ -129,17 +142,4 @@ class SdlFrontend : public Frontend {
     double title_until_ = 0; // a notice shows in the title until then
     int alt_number_ = -1;    // a byte being typed with Alt and the keypad
     PtyChild* child_ = nullptr;
-    MouseTools tools_;
-    Editor editor_; // types the mouse's and the block keys' edits into the ATASCII loop
-    bool editor_attached_ = false;
-    struct WaitingEdit {
-        Edit run;
-        bool between_keys = false;
-    };
-    std::deque<WaitingEdit> edits_; // edits waiting for the one being typed
-    bool in_delay_ = false;         // the turn is the program's delay's
-    std::deque<PcKey> held_;        // keys typed while an edit goes on, typed after it
-    Picture panel_picture_;
-    Picture tools_picture_;         // the picture with the selection's outline over it
-    uint32_t panel_colors_[2] = {}; // the screen's colours the panel was drawn in
 };

@@ -14,16 +14,16 @@ struct TermKey;
 constexpr int ESC_WAIT_MS = 50;
 
 // The terminal's own keys, which the PC never receives: the line's, the one that shows the
-// table of these keys, the file transfers', and the glyph palette's.
+// table of these keys, and the file transfers'.
 enum class OwnCommand {
     None,
+    Palette, // the glyph palette over the Atari screen, or away
     HangUp,
     Reconnect,
     ShowKeys,
     Download,
     Upload,
-    CancelTransfer,
-    Palette
+    CancelTransfer
 };
 
 // A key typed, a piece of pasted text (typed later as the screen then showing has its

@@ -79,12 +79,12 @@ class TtyFrontend : public Frontend {
         : keys_(std::getenv("TERM"), locale_is_utf8(), options.alt_utf8),
           painter_(color_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"))) {
         using Glyphs = FrontendOptions::Glyphs;
-        reader_.set_atari_colors(options.colors == Mode4Colors::Atari);
-        reader_.set_common_glyphs(options.glyphs == Glyphs::Common ||
-                                  (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
         palette_.configure(options.colors == Mode4Colors::Atari,
                            options.glyphs == Glyphs::Common ||
                                (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
+        reader_.set_atari_colors(options.colors == Mode4Colors::Atari);
+        reader_.set_common_glyphs(options.glyphs == Glyphs::Common ||
+                                  (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
         resized();
     }
     ~TtyFrontend() override { host_terminal_release(); }
@@ -321,13 +321,13 @@ void TtyFrontend::to_keyboard(Pc& pc) {
             show_keys(false); // the key that closes the table goes no further
             continue;
         }
-        if (k.command == OwnCommand::ShowKeys) {
-            show_keys(true);
-            continue;
-        }
         if (k.command == OwnCommand::Palette ||
             (palette_.is_open() && !k.pasted && k.command == OwnCommand::None)) {
             palette_command(pc, k.command, k);
+            continue;
+        }
+        if (k.command == OwnCommand::ShowKeys) {
+            show_keys(true);
             continue;
         }
         if (!k.pasted && k.command == OwnCommand::None) transfer_strip_.key();
@@ -412,6 +412,46 @@ void TtyFrontend::to_transfer_prompt(Pc& pc, InputKey& k) {
     if (!why.empty()) notice(pc, why);
 }
 
+// The editor's turn (command None), Ctrl-\ g, or a key while the palette is open.
+void TtyFrontend::palette_command(Pc& pc, OwnCommand command, const InputKey& k) {
+    if (!editor_attached_) {
+        editor_.attach(pc); // from the first turn on, every key the loop takes is a step
+        editor_attached_ = true;
+    }
+    editor_.turn(pc);
+    if (std::string why = editor_.take_error(); !why.empty()) notice(pc, why);
+    if (command == OwnCommand::Palette) {
+        // The palette is the Atari screen's, in the ATASCII loop; elsewhere the key is nothing.
+        if (palette_.is_open())
+            palette_.close();
+        else if (Editor::on_atascii_screen(pc) && pc.keyboard.use == KeyboardUse::Text)
+            palette_.open();
+        else
+            ++keys_.bells;
+        painted_ = false;
+        return;
+    }
+    if (!palette_.is_open() || k.pasted || k.command != OwnCommand::None) return;
+    if (k.key.ch == 0 && k.key.scan == 0) return; // the turn alone
+    switch (palette_.key(k.key)) {
+    case TtyPalette::Answer::Pick: {
+        palette_.close();
+        std::string why;
+        if (!editor_.pick(uint8_t(palette_.chosen()), why)) notice(pc, why);
+        break;
+    }
+    case TtyPalette::Answer::Close:
+        palette_.close();
+        break;
+    case TtyPalette::Answer::None:
+        ++keys_.bells; // only the arrows, Enter and Esc mean something here
+        break;
+    case TtyPalette::Answer::Moved:
+        break;
+    }
+    painted_ = false;
+}
+
 namespace {
 // Lines in a double frame in the middle of the picture's cells: lines that start at the margin
 // bright, a keys' line's keys (up to the two blanks before what they do) in cyan.
@@ -452,46 +492,6 @@ void draw_box(const std::vector<std::string>& lines, TtyPicture& out) {
 
 void TtyFrontend::draw_keys(const Pc& pc, TtyPicture& out) const {
     draw_box(own_keys_lines(terminal_own_keys(pc), "terminal", std::size_t(TTY_COLUMNS - 4)), out);
-}
-
-// The editor's turn (command None), Ctrl-\ g, or a key while the palette is open.
-void TtyFrontend::palette_command(Pc& pc, OwnCommand command, const InputKey& k) {
-    if (!editor_attached_) {
-        editor_.attach(pc); // from the first turn on, every key the loop takes is a step
-        editor_attached_ = true;
-    }
-    editor_.turn(pc);
-    if (std::string why = editor_.take_error(); !why.empty()) notice(pc, why);
-    if (command == OwnCommand::Palette) {
-        // The palette is the Atari screen's, in the ATASCII loop; elsewhere the key is nothing.
-        if (palette_.is_open())
-            palette_.close();
-        else if (Editor::on_atascii_screen(pc) && pc.keyboard.use == KeyboardUse::Text)
-            palette_.open();
-        else
-            ++keys_.bells;
-        painted_ = false;
-        return;
-    }
-    if (!palette_.is_open() || k.pasted || k.command != OwnCommand::None) return;
-    if (k.key.ch == 0 && k.key.scan == 0) return; // the turn alone
-    switch (palette_.key(k.key)) {
-    case TtyPalette::Answer::Pick: {
-        palette_.close();
-        std::string why;
-        if (!editor_.pick(uint8_t(palette_.chosen()), why)) notice(pc, why);
-        break;
-    }
-    case TtyPalette::Answer::Close:
-        palette_.close();
-        break;
-    case TtyPalette::Answer::None:
-        ++keys_.bells; // only the arrows, Enter and Esc mean something here
-        break;
-    case TtyPalette::Answer::Moved:
-        break;
-    }
-    painted_ = false;
 }
 
 void TtyFrontend::line_command(Pc& pc, OwnCommand command) {

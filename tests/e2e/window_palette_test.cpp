@@ -79,7 +79,7 @@ class WindowPalette : public XServerSuite {
 
     // Show the palette and wait until the window has grown and shows the panel.
     void open_panel() {
-        w->keys({"ctrl+F11"});
+        w->keys({"alt+F11"});
         ASSERT_TRUE(wait_for([&](const Shot& s) {
             PanelLayout l(s);
             return s.width > plain_w && l.f >= 1 &&
@@ -174,8 +174,8 @@ TEST_F(WindowPalette, ShowsAllGlyphsBesideTheScreenMarksTheCurrentAndGoesAway) {
     // The Atari screen beside it is untouched: the cursor at home, the rest blank.
     std::vector<std::string> rows = cells(now());
     EXPECT_EQ(rows[0], char(0xA0) + std::string(39, ' '));
-    // Ctrl-F11 again: the window as it was.
-    w->keys({"ctrl+F11"});
+    // Alt-F11 again: the window as it was.
+    w->keys({"alt+F11"});
     EXPECT_TRUE(wait_for([&](const Shot& n) { return n.width == plain_w && n.height == plain_h; }));
 }
 
