@@ -286,7 +286,6 @@ class TtyFrontend : public Frontend {
     // types the glyph picked there.
     TtyPalette palette_;
     Editor editor_;
-    bool editor_attached_ = false;
     void palette_command(Pc& pc, OwnCommand command, const InputKey& k);
     bool hint_pasting_ = false;
     bool hint_loop_ = false;
@@ -414,10 +413,7 @@ void TtyFrontend::to_transfer_prompt(Pc& pc, InputKey& k) {
 
 // The editor's turn (command None), Ctrl-\ g, or a key while the palette is open.
 void TtyFrontend::palette_command(Pc& pc, OwnCommand command, const InputKey& k) {
-    if (!editor_attached_) {
-        editor_.attach(pc); // from the first turn on, every key the loop takes is a step
-        editor_attached_ = true;
-    }
+    // The terminal has no undo: the editor's history stays unattached and keeps nothing.
     editor_.turn(pc);
     if (std::string why = editor_.take_error(); !why.empty()) notice(pc, why);
     if (command == OwnCommand::Palette) {
