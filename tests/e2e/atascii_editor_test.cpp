@@ -4,6 +4,8 @@
 #include "e2e/atascii_e2e.h"
 #include "fonts/fonts.h"
 #include "frontends/common/editor.h"
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,18 +23,19 @@ uint8_t cell(const std::vector<std::string>& rows, int col, int row) {
 TEST(AtasciiEditor, ClickMovesTheCursorByCursorKeysOnly) {
     struct Case {
         const char* name;
-        const char* before; // keys before the click
+        const char* before; // keys before the click, which leave the cursor on row 0
+        int from_col;
         int col, row;
         bool cursor_shown; // after the typed X
         bool inverse;
     };
     const Case cases[] = {
-        {"from home", "", 10, 5, true, false},
-        {"the shorter way round", "", 39, 23, true, false},
-        {"from text with the cursor after it", "type Hello\n", 2, 0, true, false},
-        {"with the block cursor off", "key F3\n", 7, 12, false, false},
-        {"with inverse on", "key F2\n", 20, 20, true, true},
-        {"over hearts onto a heart", "key Alt-2 Alt-2 Alt-2 Alt-2\n", 0, 0, true, false},
+        {"from home", "", 0, 10, 5, true, false},
+        {"the shorter way round", "", 0, 39, 23, true, false},
+        {"from text with the cursor after it", "type Hello\n", 5, 2, 0, true, false},
+        {"with the block cursor off", "key F3\n", 0, 7, 12, false, false},
+        {"with inverse on", "key F2\n", 0, 20, 20, true, true},
+        {"over hearts onto a heart", "key Alt-2 Alt-2 Alt-2 Alt-2\n", 4, 0, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +71,11 @@ TEST(AtasciiEditor, ClickMovesTheCursorByCursorKeysOnly) {
         std::string cap = r.file("cap.dat");
         EXPECT_FALSE(cap.empty());
         EXPECT_EQ(cap.find_first_not_of("\x1C\x1D\x1E\x1F"), std::string::npos) << cap;
+        // Each way the shorter one round the screen, and one step off and back to find the
+        // cursor at most.
+        int rows = std::min(c.row, 24 - c.row);
+        int cols = std::min(std::abs(c.col - c.from_col), 40 - std::abs(c.col - c.from_col));
+        EXPECT_LE(cap.size(), std::size_t(rows + cols + 2));
     }
 }
 
