@@ -76,3 +76,12 @@ std::vector<std::string> own_keys_lines(const std::vector<OwnKey>& keys, const s
         if (line.size() > width) line.resize(width);
     return lines;
 }
+
+void add_window_drawing_keys(const Pc& pc, std::vector<OwnKey>& keys) {
+    std::vector<OwnKey> mine{{"Alt-F11", "the glyph palette beside the picture, and back"}};
+    if (in_loop(pc) && pc.video.mode == 4)
+        mine.insert(mine.end(),
+                    {{"mouse", "click: the cursor there; drag: select a block"},
+                     {"Ctrl-Shift-", "C copy, X cut, V paste, F fill, H flip, Z undo, Y redo"}});
+    keys.insert(keys.empty() ? keys.end() : keys.end() - 1, mine.begin(), mine.end());
+}

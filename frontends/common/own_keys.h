@@ -21,3 +21,8 @@ std::vector<OwnKey> terminal_own_keys(const Pc& pc);
 // as wide as the widest with what it does beside it, and how to close the table.
 std::vector<std::string> own_keys_lines(const std::vector<OwnKey>& keys, const std::string& name,
                                         std::size_t width);
+
+// The window's keys for drawing on the Atari screen put into keys before its last entry (the
+// key that shows the table): the glyph palette's, and while the ATASCII loop shows the Atari
+// screen the mouse's and the block keys'.
+void add_window_drawing_keys(const Pc& pc, std::vector<OwnKey>& keys);

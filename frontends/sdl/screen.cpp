@@ -96,6 +96,85 @@ void WindowScreen::set_strip(const Picture& strip) {
     strip_changed_ = true;
 }
 
+void WindowScreen::set_panel(const Picture& panel) {
+    panel_ = panel;
+    panel_changed_ = true;
+}
+
+void WindowScreen::set_outline(const LayoutRect& pixels, uint32_t rgb) {
+    if (pixels.x == outline_.x && pixels.y == outline_.y && pixels.w == outline_.w &&
+        pixels.h == outline_.h && rgb == outline_rgb_)
+        return;
+    outline_ = pixels;
+    outline_rgb_ = rgb;
+    full_redraw_ = true; // the old one goes with it
+}
+
+void WindowScreen::show_panel(bool shown) {
+    int units = shown ? PANEL_UNITS_W : 0;
+    if (!window_ || units == panel_units_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    WindowLayout before = layout_for_window(w, h, fit_, strip_units_, panel_units_);
+    panel_units_ = units;
+    full_redraw_ = true;
+    SDL_SetWindowMinimumSize(window_, (FRAME_UNITS_W + units) / 2,
+                             (FRAME_UNITS_H + strip_units_) / 2);
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+    if (!shown) {
+        // Back to the size from before, unless the window was resized in between: then just
+        // the panel's width less, at the scale it was shown.
+        if (w == size_with_panel_w_ && h == size_with_panel_h_ && size_without_panel_w_ > 0) {
+            SDL_SetWindowSize(window_, size_without_panel_w_, size_without_panel_h_);
+            SDL_SetWindowPosition(window_, position_without_panel_x_, position_without_panel_y_);
+        } else {
+            int less = int(int64_t(PANEL_UNITS_W) * before.frame.w / FRAME_UNITS_W);
+            SDL_SetWindowSize(window_, std::max(w - less, FRAME_UNITS_W / 2), h);
+        }
+        return;
+    }
+    size_without_panel_w_ = w;
+    size_without_panel_h_ = h;
+    SDL_GetWindowPosition(window_, &position_without_panel_x_, &position_without_panel_y_);
+    int new_w = w + int(int64_t(units) * before.frame.w / FRAME_UNITS_W), new_h = h;
+    SDL_Rect usable;
+    if (!fit_ && before.factor >= 1 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        // At a whole factor: the factor that lets the wider window fit the desktop.
+        int factor = before.factor;
+        while (factor > 1 && frame_width(factor, units) > usable.w) --factor;
+        new_w = std::max(w - frame_width(before.factor) + frame_width(factor, units),
+                         frame_width(factor, units));
+        if (factor != before.factor) new_h = frame_height(factor, strip_units_);
+    }
+    SDL_SetWindowSize(window_, new_w, new_h);
+    // A window that now runs off the desktop's right edge moves left onto it.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && x + new_w > usable.x + usable.w)
+        SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + usable.w - new_w), y);
+    size_with_panel_w_ = new_w;
+    size_with_panel_h_ = new_h;
+}
+
+bool WindowScreen::layout(WindowLayout& out) const {
+    if (!window_) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    out = layout_for_window(w, h, fit_, strip_units_, panel_units_);
+    return true;
+}
+
+void WindowScreen::to_surface(int& x, int& y) const {
+    if (!window_) return;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+    if (w > 0 && h > 0 && (w != pw || h != ph)) {
+        x = int(int64_t(x) * pw / w);
+        y = int(int64_t(y) * ph / h);
+    }
+}
+
 void WindowScreen::draw_picture(SDL_Surface* s, const LayoutRect& a, const Picture& p, int col0,
                                 int col1, int line0, int line1) {
     int bpp = s->format->BytesPerPixel;
@@ -145,10 +224,10 @@ bool WindowScreen::show(const Picture& picture, uint32_t border) {
     if (s != surface_ || s->w != surface_w_ || s->h != surface_h_ ||
         picture.width != shown_.width || picture.height != shown_.height)
         full_redraw_ = true;
-    WindowLayout l = layout_for_window(s->w, s->h, fit_, strip_units_);
+    WindowLayout l = layout_for_window(s->w, s->h, fit_, strip_units_, panel_units_);
     const LayoutRect& f = l.frame;
     const LayoutRect& a = l.picture;
-    SDL_Rect rects[6];
+    SDL_Rect rects[11];
     int count = 0;
     bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
 
@@ -197,6 +276,29 @@ bool WindowScreen::show(const Picture& picture, uint32_t border) {
         if (!full_redraw_) rects[count++] = {st.x, st.y, st.w, st.h};
     }
     strip_changed_ = false;
+    const LayoutRect& pn = l.panel;
+    if (pn.w > 0 && pn.h > 0 && panel_.width > 0 && (full_redraw_ || panel_changed_)) {
+        draw_picture(s, pn, panel_, 0, panel_.width, 0, panel_.height);
+        if (!full_redraw_) rects[count++] = {pn.x, pn.y, pn.w, pn.h};
+    }
+    panel_changed_ = false;
+    if (outline_.w > 0 && outline_.h > 0) {
+        // On the first window pixels of the outline's edges (and of the pixels just right of and
+        // under it), thinner than half a picture pixel: the middle of each pixel stays.
+        int x0 = edge(a.x, a.w, outline_.x, picture.width);
+        int x1 = edge(a.x, a.w, outline_.x + outline_.w, picture.width);
+        int y0 = edge(a.y, a.h, outline_.y, picture.height);
+        int y1 = edge(a.y, a.h, outline_.y + outline_.h, picture.height);
+        int t = std::max(1, a.w / picture.width / 2);
+        LayoutRect lines[4] = {{x0, y0, x1 - x0 + t, t},
+                               {x0, y1, x1 - x0 + t, t},
+                               {x0, y0, t, y1 - y0 + t},
+                               {x1, y0, t, y1 - y0 + t}};
+        for (const LayoutRect& r : lines) {
+            fill(s, r, outline_rgb_);
+            if (!full_redraw_) rects[count++] = {r.x, r.y, r.w, r.h};
+        }
+    }
     if (locked) SDL_UnlockSurface(s);
 
     bool drawn = full_redraw_ || count > 0;

@@ -1,6 +1,7 @@
 #include "frontends/sdl/sdl_frontend.h"
 #include "fonts/fonts.h"
 #include "frontends/common/own_keys.h"
+#include "frontends/common/palette_layout.h"
 #include "frontends/common/status_strip.h"
 #include "frontends/frontends.h"
 #include "frontends/sdl/keys.h"
@@ -38,6 +39,8 @@ constexpr uint32_t FIRST_SCREENSHOT = 1, LAST_SCREENSHOT = 9999;
 // With a line open, an idle window waits on the line in slices this long, looking at its
 // events between them (SDL cannot wait on a descriptor of ours).
 constexpr int LINE_SLICE_MS = 10;
+// While an edit of the mouse or a block key goes on, an idle window looks again this soon.
+constexpr double EDIT_WAIT_SECONDS = 0.002;
 
 // The strip's colours: its ground, and the text of each tone.
 constexpr uint32_t STRIP_GROUND = 0x000000;
@@ -229,6 +232,8 @@ double SdlFrontend::next_deadline(const Pc& pc, double t) const {
     if (mode_is_text(pc.video.mode)) d = std::min(d, next_blink_turn(t));
     if (t < flash_until_) d = std::min(d, flash_until_);
     if (paste_.active() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS - 1) d = t;
+    // An edit going on looks at the screen again as soon as the program has taken its keys.
+    if (editing() || !held_.empty()) d = std::min(d, t + EDIT_WAIT_SECONDS);
     if (title_until_ > 0) d = std::min(d, title_until_);
     // A transfer's progress and its result's time are looked at each second at least.
     if (transfer_strip_.shown()) d = std::min(d, t + 1);
@@ -246,8 +251,9 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
     view_changed_ = false;
     const Picture* shown = &picture_;
     if (help_open_) {
-        draw_help(picture_, own_keys_lines(window_own_keys(pc), "window", HELP_COLUMNS - 4),
-                  help_picture_);
+        std::vector<OwnKey> keys = window_own_keys(pc);
+        add_window_drawing_keys(pc, keys);
+        draw_help(picture_, own_keys_lines(keys, "window", HELP_COLUMNS - 4), help_picture_);
         shown = &help_picture_;
     } else if (prompt_.active()) {
         draw_help(picture_, prompt_.lines(HELP_COLUMNS - 8), help_picture_);
@@ -256,6 +262,7 @@ void SdlFrontend::present(Pc& pc, double t, bool busy) {
         draw_help(picture_, transfer_prompt_.lines(HELP_COLUMNS - 8), help_picture_);
         shown = &help_picture_;
     }
+    present_tools(pc, shown);
     screen_.show(*shown, flash ? FLASH_RGB : border_rgb(pc.video, colors_));
     help_changed_ = false;
     double cost = now() - t;
@@ -276,6 +283,7 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         help_changed_ = true;
         next_frame_ = next_busy_frame_ = 0;
     }
+    editor_turn(pc);
     paste_.feed(pc);
     if (view_.follow(pc.scrollback)) view_moved();
     double t = now();
@@ -305,6 +313,7 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
         while (SDL_PollEvent(&event)) handle(pc, event);
     }
     paste_.feed(pc);
+    editor_turn(pc);
     update_strip(pc);
     present(pc, now(), false);
 }
@@ -435,6 +444,12 @@ void SdlFrontend::wait_key(Pc& pc) {
 }
 
 void SdlFrontend::delay(Pc& pc, uint32_t ms) {
+    struct InDelay {
+        bool& flag;
+        bool before;
+        ~InDelay() { flag = before; }
+    } in_delay{in_delay_, in_delay_};
+    in_delay_ = true;
     // Delays add up on a running target, so that many short ones take their sum in all and
     // the time a turn takes is not lost; a target long past starts afresh.
     double t = now();
@@ -511,6 +526,11 @@ void SdlFrontend::handle(Pc& pc, const SDL_Event& e) {
         }
         for (const PcKey& k : keys_for_window_text(e.text.text, false)) type(pc, k);
         break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+        mouse(pc, e);
+        break;
     default:
         break;
     }
@@ -565,6 +585,10 @@ void SdlFrontend::key_down(Pc& pc, const SDL_KeyboardEvent& e) {
             break;
         }
         if (translate_key(k, nullptr).command == WindowCommand::None) return;
+    }
+    if (editing_key(pc, e)) {
+        drop_text();
+        return;
     }
     int digit = keypad_digit(k.sym);
     if (digit >= 0 && (k.mod & KMOD_ALT) && !(k.mod & KMOD_CTRL)) {
@@ -657,6 +681,11 @@ void SdlFrontend::type(Pc& pc, PcKey key) {
         return;
     }
     paste_.typed(pc);
+    if (editing()) {
+        // After the edit under way, as typed after it.
+        held_.push_back(key);
+        return;
+    }
     keyboard_push(pc, key.ch, key.scan);
 }
 
@@ -765,6 +794,187 @@ int SdlFrontend::run_child(Pc& pc, const std::vector<std::string>& argv) {
     }
     window_changed_ = true;
     return status;
+}
+
+bool SdlFrontend::atari_editable(const Pc& pc) const {
+    return pc.video.mode == 4 && pc.keyboard.use == KeyboardUse::Text && view_.live() && !child_ &&
+           !help_open_ && !prompt_.active() && !transfer_prompt_.active() &&
+           !serial_transfer_running(pc);
+}
+
+MouseTools::Place SdlFrontend::locate(int x, int y) const {
+    MouseTools::Place at;
+    WindowLayout l;
+    if (!screen_.layout(l)) return at;
+    screen_.to_surface(x, y);
+    int px = 0, py = 0;
+    if (point_in_picture(l.panel, PALETTE_WIDTH, PALETTE_HEIGHT, x, y, px, py))
+        at.code = palette_code_at(px, py);
+    // The Atari screen's 40x24 cells over the picture's 320x200 (row 24 is the status line).
+    const LayoutRect& a = l.picture;
+    if (a.w <= 0 || a.h <= 0) return at;
+    int cx = std::clamp(x, a.x, a.x + a.w - 1), cy = std::clamp(y, a.y, a.y + a.h - 1);
+    point_in_picture(a, 320, 200, cx, cy, px, py);
+    at.col = px / 8;
+    at.row = std::min(py / 8, 23);
+    at.on_screen = cx == x && cy == y && py / 8 < 24;
+    return at;
+}
+
+void SdlFrontend::mouse(Pc& pc, const SDL_Event& e) {
+    bool editable = atari_editable(pc);
+    if (e.type == SDL_MOUSEMOTION) {
+        mouse_outcome(pc, tools_.move(locate(e.motion.x, e.motion.y), editable));
+        return;
+    }
+    // The wheel's and the other buttons' events are not the palette's.
+    int button = e.button.button == SDL_BUTTON_LEFT    ? 1
+                 : e.button.button == SDL_BUTTON_RIGHT ? 3
+                                                       : 0;
+    if (button == 0) return;
+    MouseTools::Place at = locate(e.button.x, e.button.y);
+    mouse_outcome(pc, e.type == SDL_MOUSEBUTTONDOWN ? tools_.press(at, button, editable)
+                                                    : tools_.release(at, button, editable));
+}
+
+void SdlFrontend::mouse_outcome(Pc& pc, const MouseTools::Outcome& out) {
+    if (tools_.changed()) window_changed_ = true; // the panel or the outline, at the next frame
+    switch (out.act) {
+    case MouseTools::Act::MoveCursor:
+        edit(pc, [this, out](Pc&, std::string& why) {
+            editor_.clear_selection();
+            return editor_.click(out.col, out.row, why);
+        });
+        break;
+    case MouseTools::Act::Pick:
+        edit(pc,
+             [this, out](Pc&, std::string& why) { return editor_.pick(uint8_t(out.code), why); });
+        break;
+    case MouseTools::Act::Select:
+        edit(pc, [this, b = out.block](Pc&, std::string& why) {
+            return editor_.select(b.col0, b.row0, b.col1, b.row1, why);
+        });
+        break;
+    case MouseTools::Act::None:
+        break;
+    }
+}
+
+void SdlFrontend::edit(Pc& pc, Edit e, bool between_keys) {
+    edits_.push_back({std::move(e), between_keys});
+    editor_turn(pc);
+}
+
+void SdlFrontend::editor_turn(Pc& pc) {
+    if (!editor_attached_) {
+        editor_.attach(pc); // from the first turn on, every key the loop takes is a step
+        editor_attached_ = true;
+    }
+    for (;;) {
+        editor_.turn(pc);
+        if (std::string why = editor_.take_error(); !why.empty()) notice(pc, why);
+        if (editor_.busy() || edits_.empty()) break;
+        if (edits_.front().between_keys && in_delay_) break; // at the next poll
+        Edit next = std::move(edits_.front().run);
+        edits_.pop_front();
+        std::string why;
+        if (!next(pc, why) && !why.empty()) notice(pc, why);
+    }
+    if (editing()) return;
+    while (!held_.empty() && pc.keyboard.count < KEYBOARD_BUFFER_KEYS - 1) {
+        keyboard_push(pc, held_.front().ch, held_.front().scan);
+        held_.pop_front();
+    }
+}
+
+void SdlFrontend::toggle_palette() {
+    tools_.set_panel_shown(!tools_.panel_shown());
+    screen_.show_panel(tools_.panel_shown());
+    window_changed_ = true;
+    next_frame_ = next_busy_frame_ = 0;
+}
+
+bool SdlFrontend::editing_key(Pc& pc, const SDL_KeyboardEvent& e) {
+    const SDL_Keysym& k = e.keysym;
+    bool shift = k.mod & KMOD_SHIFT, ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
+    // Alt-F11, which the PC keyboard BIOS does not report, shows or hides the palette.
+    if (k.sym == SDLK_F11 && alt && !ctrl && !shift) {
+        if (!e.repeat) toggle_palette();
+        return true;
+    }
+    // The block actions are Ctrl-Shift and a letter, taken only over the Atari screen: there
+    // Ctrl and a letter types a graphics character with or without Shift, and elsewhere the
+    // combination is the program's.
+    if (!ctrl || !shift || alt || !atari_editable(pc)) return false;
+    Edit action;
+    switch (k.sym) {
+    case SDLK_c:
+        action = [this](Pc&, std::string& why) { return editor_.copy(why); };
+        break;
+    case SDLK_x:
+        action = [this](Pc&, std::string& why) { return editor_.cut(why); };
+        break;
+    case SDLK_v:
+        action = [this](Pc&, std::string& why) { return editor_.paste(why); };
+        break;
+    case SDLK_f:
+        action = [this, code = uint8_t(tools_.current())](Pc&, std::string& why) {
+            return editor_.fill(code, why);
+        };
+        break;
+    case SDLK_h:
+        action = [this](Pc&, std::string& why) { return editor_.flip(why); };
+        break;
+    case SDLK_z:
+    case SDLK_y:
+        edit(
+            pc,
+            [this, undo = k.sym == SDLK_z](Pc& p, std::string& why) {
+                return (undo ? editor_.undo(p, 1, why) : editor_.redo(p, 1, why)) >= 0;
+            },
+            true);
+        return true;
+    default:
+        return false;
+    }
+    edit(pc, std::move(action));
+    return true;
+}
+
+void SdlFrontend::present_tools(const Pc& pc, const Picture* shown) {
+    bool changed = tools_.take_changed();
+    if (tools_.panel_shown()) {
+        uint32_t ink = mode4_rgb(pc.video, 3, colors_), paper = mode4_rgb(pc.video, 0, colors_);
+        if (changed || ink != panel_colors_[0] || paper != panel_colors_[1] ||
+            panel_picture_.width == 0) {
+            panel_colors_[0] = ink;
+            panel_colors_[1] = paper;
+            PaletteMarks marks;
+            marks.current = tools_.current();
+            marks.hover = tools_.hover();
+            // The glyph under the mouse (else the current one): its code and its keys.
+            int named = marks.hover >= 0 ? marks.hover : marks.current;
+            GlyphName name = editor_glyph_name(uint8_t(named));
+            marks.lines.push_back({palette_code_text(named), PALETTE_LABEL});
+            std::string keys = name.typeable ? name.keys_text : "a control code: no key draws it";
+            for (const std::string& line : palette_wrap(keys, PALETTE_TEXT_COLUMNS))
+                if (marks.lines.size() < std::size_t(PALETTE_TEXT_LINES - 1))
+                    marks.lines.push_back({line, PALETTE_TEXT});
+            marks.lines.resize(std::size_t(PALETTE_TEXT_LINES - 1));
+            marks.lines.push_back({"fill " + palette_code_text(marks.current), PALETTE_CURRENT});
+            draw_palette(pc.video, colors_, marks, panel_picture_);
+            screen_.set_panel(panel_picture_);
+        }
+    }
+    LayoutRect outline;
+    if (shown == &picture_ && tools_.has_selection() && atari_editable(pc) &&
+        picture_.width == 320 && picture_.height == 200) {
+        const CellBlock& b = tools_.selection();
+        int col0 = std::min(b.col0, b.col1), row0 = std::min(b.row0, b.row1);
+        outline = {col0 * 8, row0 * 8, (std::abs(b.col1 - b.col0) + 1) * 8,
+                   (std::abs(b.row1 - b.row0) + 1) * 8};
+    }
+    screen_.set_outline(outline, SELECTION_INK);
 }
 
 std::unique_ptr<Frontend> make_sdl_frontend(const FrontendOptions& options, std::string& why_not) {

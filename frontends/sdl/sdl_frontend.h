@@ -2,12 +2,14 @@
 // The window front end: the PC's monitor (the picture with its border, blinking as the CGA
 // blinks), keyboard (host keys as PC keys, the clipboard typed on Shift-Ins) and speaker, and
 // a pseudo-terminal for the child programs.
+#include "frontends/common/editor.h"
 #include "frontends/common/line_prompt.h"
 #include "frontends/common/paste.h"
 #include "frontends/common/pc_keys.h"
 #include "frontends/common/scrollback_view.h"
 #include "frontends/common/transfer_prompt.h"
 #include "frontends/frontends.h"
+#include "frontends/sdl/palette.h"
 #include "frontends/sdl/screen.h"
 #include "frontends/sdl/speaker.h"
 #include "pc/frontend.h"
@@ -75,6 +77,28 @@ class SdlFrontend : public Frontend {
     void present(Pc& pc, double t, bool busy);
     bool picture_pending(const Pc& pc, double t) const;
     double next_deadline(const Pc& pc, double t) const;
+    // The mouse and the glyph palette (palette.h). The Atari screen takes the mouse while the
+    // ATASCII loop shows it and nothing of the window's is over it.
+    bool atari_editable(const Pc& pc) const;
+    MouseTools::Place locate(int x, int y) const;
+    void mouse(Pc& pc, const SDL_Event& e);
+    void mouse_outcome(Pc& pc, const MouseTools::Outcome& out);
+    void toggle_palette();
+    // The keys of the block actions on the Atari screen: true when key was one.
+    bool editing_key(Pc& pc, const SDL_KeyboardEvent& key);
+    // The editor's turn: the next edit waiting starts once the one before has been typed, its
+    // keys go into the keyboard buffer, and keys typed meanwhile follow when it is done; its
+    // failures are notices.
+    void editor_turn(Pc& pc);
+    // An edit of the mouse or a block key: it returns false with the reason when refused.
+    // between_keys: it may run only while the program is between two keys (undo, redo), not
+    // in a delay.
+    using Edit = std::function<bool(Pc&, std::string&)>;
+    void edit(Pc& pc, Edit e, bool between_keys = false);
+    bool editing() const { return editor_.busy() || !edits_.empty(); }
+    // The panel's picture follows the marks, the name and the screen's colours; the selection's
+    // outline goes over the picture when shown is the Atari screen's.
+    void present_tools(const Pc& pc, const Picture* shown);
 
     Library library_;
     WindowScreen screen_;
@@ -100,6 +124,19 @@ class SdlFrontend : public Frontend {
     LinePrompt prompt_; // the line's question, shown over the picture while it waits
     TransferPrompt transfer_prompt_;
     TransferStrip transfer_strip_;
+    // The mouse, the glyph palette and the editor that types their edits (palette.h).
+    MouseTools tools_;
+    Editor editor_; // types the mouse's and the block keys' edits into the ATASCII loop
+    bool editor_attached_ = false;
+    struct WaitingEdit {
+        Edit run;
+        bool between_keys = false;
+    };
+    std::deque<WaitingEdit> edits_; // edits waiting for the one being typed
+    bool in_delay_ = false;         // the turn is the program's delay's
+    std::deque<PcKey> held_;        // keys typed while an edit goes on, typed after it
+    Picture panel_picture_;
+    uint32_t panel_colors_[2] = {}; // the screen's colours the panel was drawn in
     bool help_open_ = false;
     bool help_changed_ = false; // the table of keys or the line's question came or went
     Picture help_picture_;      // the picture with the table (or the question) over it

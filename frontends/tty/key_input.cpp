@@ -278,6 +278,7 @@ void KeyInput::deliver(std::optional<PcKey> key) {
 //   s, c, a + 1..0 Shift-, Ctrl-, Alt-F1..F10 (c also with an arrow, Home, End, PgUp, PgDn)
 //   m + key        the key with Alt  b  Ctrl-Break   t  Shift-Tab   Ctrl-\  Ctrl-\ itself
 //   h              hang the line up  r  reconnect it   ?  show the table of these keys
+//   g              the glyph palette over the Atari screen
 //   d, u           a download, an upload   c  (while a transfer runs) cancel it
 //   PgUp or [      a page back in the history   PgDn or ]  a page on   x  empty the history
 // Anything else rings the bell and is dropped.
@@ -323,6 +324,8 @@ bool KeyInput::prefixed(const void* p) {
             keys.emplace_back(OwnCommand::Download);
         } else if (is_char && (c == 'u' || c == 'U')) {
             keys.emplace_back(OwnCommand::Upload);
+        } else if (is_char && (c == 'g' || c == 'G')) {
+            keys.emplace_back(OwnCommand::Palette);
         } else if (is_char && c == '?') {
             keys.emplace_back(OwnCommand::ShowKeys);
         } else if (std::optional<OwnCommand> history = history_key(k)) {

@@ -18,6 +18,7 @@ constexpr int ESC_WAIT_MS = 50;
 // top (a page back, a page on, the history emptied).
 enum class OwnCommand {
     None,
+    Palette, // the glyph palette over the Atari screen, or away
     HangUp,
     Reconnect,
     ShowKeys,

@@ -1,5 +1,6 @@
 // The terminal front end: shows the CGA in the terminal GLYPHEX runs in and takes its keys.
 #include "fonts/utf8.h"
+#include "frontends/common/editor.h"
 #include "frontends/common/line_prompt.h"
 #include "frontends/common/own_keys.h"
 #include "frontends/common/paste.h"
@@ -10,6 +11,7 @@
 #include "frontends/tty/graphics.h"
 #include "frontends/tty/host_terminal.h"
 #include "frontends/tty/key_input.h"
+#include "frontends/tty/palette_overlay.h"
 #include "frontends/tty/screen_cells.h"
 #include "frontends/tty/screen_painter.h"
 #include "pc/keyboard_bios.h"
@@ -81,6 +83,9 @@ class TtyFrontend : public Frontend {
           painter_(color_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"))),
           graphics_(options.graphics, options.colors) {
         using Glyphs = FrontendOptions::Glyphs;
+        palette_.configure(options.colors == Mode4Colors::Atari,
+                           options.glyphs == Glyphs::Common ||
+                               (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
         reader_.set_atari_colors(options.colors == Mode4Colors::Atari);
         reader_.set_common_glyphs(options.glyphs == Glyphs::Common ||
                                   (options.glyphs == Glyphs::Auto && !draws_blocks_itself()));
@@ -367,6 +372,11 @@ class TtyFrontend : public Frontend {
     // After a DOS command its output stays on the main screen until the next key.
     bool on_main_screen_ = false;
     bool keys_shown_ = false; // the table of keys is over the picture
+    // The glyph palette over the picture (Ctrl-\ g on the Atari screen), and the editor that
+    // types the glyph picked there.
+    TtyPalette palette_;
+    Editor editor_;
+    void palette_command(Pc& pc, OwnCommand command, const InputKey& k);
     bool hint_pasting_ = false;
     bool hint_loop_ = false;
     std::string strip_;        // the status strip now, empty when none is shown
@@ -389,6 +399,7 @@ void TtyFrontend::start_graphics() {
 void TtyFrontend::to_keyboard(Pc& pc) {
     if (prompt_.follow(pc)) painted_ = false;
     paste_.feed(pc);
+    palette_command(pc, OwnCommand::None, InputKey(PcKey{}));
     // Typed keys wait here while the BIOS buffer is full; pasted keys go to the paste, which
     // types them as the buffer takes them.
     while (!keys_.keys.empty()) {
@@ -396,7 +407,7 @@ void TtyFrontend::to_keyboard(Pc& pc) {
         bool transferring = serial_transfer_running(pc);
         keys_.transfer_running = transferring;
         if (!k.pasted && !prompt_.active() && !transfer_prompt_.active() && !transferring &&
-            pc.keyboard.count >= KEYBOARD_BUFFER_KEYS)
+            (pc.keyboard.count >= KEYBOARD_BUFFER_KEYS || editor_.busy()))
             break;
         if (on_main_screen_) {
             on_main_screen_ = false;
@@ -408,6 +419,11 @@ void TtyFrontend::to_keyboard(Pc& pc) {
         keys_.keys.pop_front();
         if (keys_shown_ && !k.pasted) {
             show_keys(false); // the key that closes the table goes no further
+            continue;
+        }
+        if (k.command == OwnCommand::Palette ||
+            (palette_.is_open() && !k.pasted && k.command == OwnCommand::None)) {
+            palette_command(pc, k.command, k);
             continue;
         }
         if (k.command == OwnCommand::ShowKeys) {
@@ -501,6 +517,43 @@ void TtyFrontend::to_transfer_prompt(Pc& pc, InputKey& k) {
     else if (k.key.ch >= ' ' && k.key.ch < 0x7F)
         why = transfer_prompt_.text(pc, std::string(1, char(k.key.ch)));
     if (!why.empty()) notice(pc, why);
+}
+
+// The editor's turn (command None), Ctrl-\ g, or a key while the palette is open.
+void TtyFrontend::palette_command(Pc& pc, OwnCommand command, const InputKey& k) {
+    // The terminal has no undo: the editor's history stays unattached and keeps nothing.
+    editor_.turn(pc);
+    if (std::string why = editor_.take_error(); !why.empty()) notice(pc, why);
+    if (command == OwnCommand::Palette) {
+        // The palette is the Atari screen's, in the ATASCII loop; elsewhere the key is nothing.
+        if (palette_.is_open())
+            palette_.close();
+        else if (Editor::on_atascii_screen(pc) && pc.keyboard.use == KeyboardUse::Text)
+            palette_.open();
+        else
+            ++keys_.bells;
+        painted_ = false;
+        return;
+    }
+    if (!palette_.is_open() || k.pasted || k.command != OwnCommand::None) return;
+    if (k.key.ch == 0 && k.key.scan == 0) return; // the turn alone
+    switch (palette_.key(k.key)) {
+    case TtyPalette::Answer::Pick: {
+        palette_.close();
+        std::string why;
+        if (!editor_.pick(uint8_t(palette_.chosen()), why)) notice(pc, why);
+        break;
+    }
+    case TtyPalette::Answer::Close:
+        palette_.close();
+        break;
+    case TtyPalette::Answer::None:
+        ++keys_.bells; // only the arrows, Enter and Esc mean something here
+        break;
+    case TtyPalette::Answer::Moved:
+        break;
+    }
+    painted_ = false;
 }
 
 namespace {
@@ -626,6 +679,8 @@ void TtyFrontend::pump_ns(Pc& pc, int64_t timeout) {
         int64_t next = 1000 * MS - online % (1000 * MS) + MS;
         if (timeout < 0 || timeout > next) timeout = next;
     }
+    // An edit being typed looks at the screen again as soon as the program has taken its keys.
+    if (editor_.busy() && (timeout < 0 || timeout > 2 * MS)) timeout = 2 * MS;
     // A transfer's progress, and the time its result is shown, are looked at each second.
     if (transfer_strip_.shown() && (timeout < 0 || timeout > 1000 * MS)) timeout = 1000 * MS;
     // A picture held back, or the blink's turn.
@@ -685,7 +740,8 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
                             std::to_string(size_.rows) + " rows: please make it larger.");
         return;
     }
-    bool overlay = keys_shown_ || prompt_.active() || transfer_prompt_.active();
+    bool overlay =
+        keys_shown_ || prompt_.active() || transfer_prompt_.active() || palette_.is_open();
     if (graphics_.active() && !overlay) {
         // The exact picture; the strip's row is written again after a picture that cleared
         // the screen.
@@ -714,6 +770,10 @@ void TtyFrontend::refresh(Pc& pc, int64_t now, bool busy) {
             TtyPicture with_keys = picture_;
             draw_keys(pc, with_keys);
             painter_.paint(with_keys, out_);
+        } else if (palette_.is_open()) {
+            TtyPicture with_palette = picture_;
+            palette_.draw(pc.video, with_palette);
+            painter_.paint(with_palette, out_);
         } else if (prompt_.active()) {
             TtyPicture with_question = picture_;
             draw_box(prompt_.lines(std::size_t(TTY_COLUMNS - 8)), with_question);
