@@ -55,14 +55,34 @@ void capture(Glyphex& g, uint8_t code) {
     }
 }
 
-void printable(Glyphex& g, uint8_t c) {
+// A drawable code at the cursor, which is on the screen and at most on the region's bottom row;
+// the cursor moves on, wrapping after the right margin.
+inline void draw_at_cursor(Glyphex& g, uint8_t c) {
     AtasciiScreen& s = g.atascii;
-    if (s.atascii_wrap_pending == 1) {
-        if (c == ATASCII_EOL) return; // every EOL right after a wrap is discarded
-        s.atascii_wrap_pending = 0;
+    // The cell is drawn whole: a cursor shown on it needs no drawing off first.
+    int row = row_of(g), col = col_of(g);
+    if (s.cursor_shown == 1) {
+        if (s.cursor_shown_row == row && s.cursor_shown_col == col)
+            s.cursor_shown = 0;
+        else
+            cursor_hide(g);
     }
+    cell_store_draw(g, row, col, c, 3, 0);
+    if (++col > atascii_last_column(g)) {
+        col = 0;
+        ++row;
+        s.atascii_wrap_pending = 1;
+    }
+    row_of(g) = int16_t(row);
+    col_of(g) = int16_t(col);
+    // Row 24 at most: a wrap off the bottom row of the region waits for the next character.
+    cursor_show_on(g, row < ATASCII_ROWS ? row : ATASCII_ROWS - 1, col);
+}
+
+// The printable path's rarer half, out of line so that the common one stays small: the scroll
+// deferred from a wrap off the bottom row (or a caller's cursor below it), and EOL.
+[[gnu::noinline]] void printable_scrolling_or_eol(Glyphex& g, uint8_t c) {
     int top = region_top(g), bottom = region_bottom(g);
-    // The scroll deferred from a wrap off the bottom row (or a caller's cursor below it).
     if (row_of(g) > bottom) {
         row_of(g) = int16_t(bottom);
         set_bios_cursor(g, row_of(g), col_of(g));
@@ -78,25 +98,19 @@ void printable(Glyphex& g, uint8_t c) {
         cursor_move(g, row_of(g), col_of(g));
         return;
     }
-    // The cell is drawn whole: a cursor shown on it needs no drawing off first.
-    int row = row_of(g), col = col_of(g);
-    if (s.cursor_shown == 1) {
-        if (s.cursor_shown_row == row && s.cursor_shown_col == col)
-            s.cursor_shown = 0;
-        else
-            cursor_hide(g);
+    draw_at_cursor(g, c);
+}
+
+void printable(Glyphex& g, uint8_t c) {
+    AtasciiScreen& s = g.atascii;
+    if (s.atascii_wrap_pending == 1) {
+        if (c == ATASCII_EOL) return; // every EOL right after a wrap is discarded
+        s.atascii_wrap_pending = 0;
     }
-    // The cursor is on the screen here (kept there, and at most on the region's bottom row).
-    cell_store_draw(g, row, col, c, 3, 0);
-    if (++col > atascii_last_column(g)) {
-        col = 0;
-        ++row;
-        s.atascii_wrap_pending = 1;
-    }
-    row_of(g) = int16_t(row);
-    col_of(g) = int16_t(col);
-    // Row 24 at most: a wrap off the bottom row of the region waits for the next character.
-    cursor_show_on(g, row < ATASCII_ROWS ? row : ATASCII_ROWS - 1, col);
+    if (c == ATASCII_EOL || row_of(g) > region_bottom(g))
+        printable_scrolling_or_eol(g, c);
+    else
+        draw_at_cursor(g, c);
 }
 
 void cursor_up(Glyphex& g) {

@@ -8,12 +8,17 @@
 //   (translation None); the reference draws the same characters pixel by pixel with the same
 //   font at the same cells, three glyphs a character, scrolling as the screen does.
 //
+// - ATASCII against its floor: the same file, each byte's 16 glyph bytes copied into a frame
+//   buffer and nothing else (no cursor, no scrolling, no model), the least a screen that shows
+//   every byte can do.
+//
 // The programs run in alternating pairs (paired.h), decided on the median of the pairs'
 // ratios of processor time (user and system); the wall-clock figures are printed beside. Both
 // sides must end on the same screen: the text of the VT100 rows, the frame buffer of the
-// ATASCII text rows. Exits with status 1 when the VT100 dump is not at least twice as fast as
-// libvterm's screen layer, the ATASCII dump not at least three times as fast as the per-pixel
-// drawing (in processor time), or a glyphex run's peak resident size is 16 MiB or more.
+// ATASCII text rows (not against the floor, which does not scroll). Exits with status 1 when
+// the VT100 dump is not at least twice as fast as libvterm's screen layer, the ATASCII dump
+// not at least three times as fast as the per-pixel drawing nor 0.06 of the speed of the floor
+// (in processor time), or a glyphex run's peak resident size is 16 MiB or more.
 //
 //   dump_play_bench [megabytes] [most pairs]      (default 16 and 9)
 #include "paired.h"
@@ -28,6 +33,9 @@
 namespace {
 constexpr double VT100_BOUND = 2.0;
 constexpr double ATASCII_BOUND = 3.0;
+// Before the cells were drawn from ready bytes the dump ran at 0.047 to 0.05 of the floor's
+// speed, now at 0.07 to 0.095 on the loaded machine the bound was set on.
+constexpr double ATASCII_FLOOR_BOUND = 0.06;
 constexpr long PEAK_KIB_BOUND = 16 * 1024;
 
 [[noreturn]] void fail(const std::string& message) {
@@ -234,6 +242,11 @@ int main(int argc, char** argv) {
         Program ours{"glyphex", {glyphex, "--headless", "--script", "atascii.script"}};
         Program theirs{"the per-pixel drawing", {PIXEL_GLYPHS, "atascii.bin", "pixels.fb"}};
         ok = measure("ATASCII dump", ours, theirs, ATASCII_BOUND, bytes, dir, most) && ok;
+        Program ours_again{"glyphex", ours.argv};
+        Program floor{"the 16-byte copies", {BLIT_GLYPHS, "atascii.bin", "blit.fb"}};
+        ok = measure("ATASCII dump against its floor", ours_again, floor, ATASCII_FLOOR_BOUND,
+                     bytes, dir, most) &&
+             ok;
         if (text_rows_of_frame_buffer(read_file(dir + "/glyphex.fb")) !=
             text_rows_of_frame_buffer(read_file(dir + "/pixels.fb"))) {
             std::printf("ATASCII: the two pictures differ at the end (see %s)\n", dir.c_str());

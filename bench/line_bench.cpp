@@ -307,6 +307,87 @@ INSTANTIATE_TEST_SUITE_P(Loops, LineThroughput,
                              return std::string(info.param.name);
                          });
 
+// 64 MiB through a loopback raw line into each emulation loop against the same bytes played
+// there as a dump: the line's own costs (the port's service and queues, the front end's turn
+// and the await at every byte) against the drawing's. ATASCII: printable codes, plain and
+// inverse, the line at most 1.5 times the dump; ASCII: lines of printable text ended by CR
+// LF, printed only (its dump is cheaper a byte, and the line's share measured 1.3 to 2.0
+// times). Processor time of glyphex, in pairs (the board's sending is the bench's own, not
+// counted); both end on the same screen.
+std::string sixty_four_mib(bool atascii) {
+    std::string s;
+    s.reserve(64u << 20);
+    uint32_t state = 1979;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    while (s.size() < (64u << 20)) {
+        if (!atascii) {
+            unsigned length = next() % 79;
+            for (unsigned i = 0; i < length; ++i) s += char(0x20 + next() % 95);
+            s += "\r\n";
+            continue;
+        }
+        unsigned c = next() % 128;
+        if (next() % 4 == 0) c |= 0x80;
+        bool control = (c >= 0x1C && c <= 0x1F) || (c >= 0x7D && c <= 0x7F) ||
+                       (c >= 0x9B && c <= 0x9F) || c >= 0xFD;
+        if (!control) s += char(c);
+    }
+    s.resize(64u << 20);
+    return s;
+}
+
+class LineAgainstDump : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(LineAgainstDump, SixtyFourMibOfRawLineAgainstTheSameDump) {
+    const bool atascii = GetParam().atascii;
+    const std::string bytes = sixty_four_mib(atascii);
+    TempDir dir;
+    write_file(dir.file("art.bin"), bytes);
+    const std::string snapshot = atascii ? "snapshot vram " : "snapshot text ";
+    write_file(dir.file("dump.script"), std::string(atascii ? "key a\n" : "") +
+                                            "key d\nline art.bin\nline 0\nkey F10 Alt-F5\nidle " +
+                                            std::to_string(bytes.size() + 4) + "\n" + snapshot +
+                                            "dump.out\nkey F10 Alt-F10\n");
+    write_file(dir.file("line.script"), "await " + std::to_string(bytes.size()) + " 600\n" +
+                                            snapshot + "line.out\nkey F10\nkey Alt-F10\n");
+    Board bbs({false, bytes, -1, false});
+    auto glyphex = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> argv = {GLYPHEX_BINARY, "--headless"};
+        argv.insert(argv.end(), more.begin(), more.end());
+        const paired::ChildRun r = paired::run_child(argv, dir.path, "", "/dev/null");
+        EXPECT_TRUE(r.ok()) << argv.back() << " exited with " << r.status;
+        return r.cpu;
+    };
+    std::vector<std::string> line = {"--line", raw_spec(bbs), "--script", "line.script"};
+    if (!atascii) line.insert(line.begin(), "--ascii");
+    const paired::Result r = paired::compare(
+        {std::string(GetParam().name) +
+             " loop, 64 MiB over a raw loopback line against the same bytes dumped, processor time",
+         atascii ? paired::Bound::at_most(1.5) : paired::Bound::none(),
+         {3, 9}},
+        paired::Ratio::Cost, {"line", [&] { return glyphex(line); }},
+        {"dump", [&] {
+             return glyphex({"--script", "dump.script"});
+         }});
+    EXPECT_TRUE(r.held) << r.line;
+    // The text of the screen's rows; a line shows on the status row.
+    std::string ours = read_file(dir.file("line.out")), theirs = read_file(dir.file("dump.out"));
+    if (!atascii) {
+        ours = ours.substr(0, ours.rfind('\n', ours.size() - 2));
+        theirs = theirs.substr(0, theirs.rfind('\n', theirs.size() - 2));
+    }
+    EXPECT_TRUE(ours == theirs) << "the line and the dump end on different screens";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, LineAgainstDump,
+                         ::testing::Values(LoopCase{"Atascii", true}, LoopCase{"Ascii", false}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A ZMODEM download of 16 MiB over a loopback telnet line (a board of the bench's own that
 // speaks telnet in BINARY, doubling 0xFF, with sz behind it on a socket pair) against lrzsz's
 // own sz and rz through a socket pair on the same machine: at most twice its processor time

@@ -117,15 +117,20 @@ void draw_glyph(uint8_t* fb, int x, int y, int code, int set_colour, int clear_c
 } // namespace
 
 GfxGlyphBytes::GfxGlyphBytes() {
+    // Each font row's eight bits widened to two-bit fields of ones, worked out by the compiler,
+    // so that the start-up makes the 16 K rows with a lookup each.
+    static constexpr auto WIDE = [] {
+        std::array<uint16_t, 256> wide{};
+        for (int b = 0; b < 256; ++b)
+            for (int c = 0; c < 8; ++c)
+                if (b & (0x80 >> c)) wide[b] = uint16_t(wide[b] | (3 << (14 - 2 * c)));
+        return wide;
+    }();
     for (int pair = 0; pair < 16; ++pair) {
         uint16_t set = uint16_t((pair >> 2) * 0x5555), clear = uint16_t((pair & 3) * 0x5555);
         for (int code = 0; code < 128; ++code)
             for (int r = 0; r < 8; ++r) {
-                // Every set bit of the row widened to a two-bit field of ones.
-                uint16_t wide = 0;
-                for (int c = 0; c < 8; ++c)
-                    if (atari_font[code * 8 + r] & (0x80 >> c))
-                        wide = uint16_t(wide | (3 << (14 - 2 * c)));
+                uint16_t wide = WIDE[atari_font[code * 8 + r]];
                 uint16_t v = uint16_t((set & wide) | (clear & ~wide));
                 bytes[pair][code][2 * r] = uint8_t(v >> 8);
                 bytes[pair][code][2 * r + 1] = uint8_t(v);

@@ -106,6 +106,16 @@ inline bool serial_line_open(const Pc& pc) {
 inline bool serial_has_input(const Pc& pc) {
     return !pc.serial.received.empty();
 }
+// 02h of the serial port without the wait: the next received byte, or -1 when none waits.
+// Inline: a loop on a line takes every byte through it.
+inline int serial_receive(Pc& pc) {
+    SerialPort& s = pc.serial;
+    if (s.received.empty()) return -1;
+    ++s.delivered;
+    uint8_t byte = s.received.pop();
+    if (s.observer) s.observer->taken(byte);
+    return byte;
+}
 // One byte has been shown: with a baud rate set, the PC's clock waits the time the byte takes
 // on the line, ten bits of it.
 void pc_pace_byte_at_baud(Pc& pc);

@@ -4,6 +4,7 @@
 #include "pc/pc.h"
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 
 namespace {
@@ -156,15 +157,6 @@ uint8_t serial_send(Pc& pc, uint8_t byte) {
 
 bool serial_send_room(const Pc& pc) {
     return pc.serial.to_send.size() < SERIAL_SEND_LIMIT;
-}
-
-int serial_receive(Pc& pc) {
-    SerialPort& s = pc.serial;
-    if (s.received.empty()) return -1;
-    ++s.delivered;
-    uint8_t byte = s.received.pop();
-    if (s.observer) s.observer->taken(byte);
-    return byte;
 }
 
 SerialStatus serial_status(const Pc& pc) {
@@ -391,6 +383,12 @@ std::size_t find_zmodem_start(const uint8_t* p, std::size_t n, int& matched) {
     static const uint8_t START[] = {'*', '*', 0x18, 'B', '0', '0'};
     constexpr int LENGTH = int(sizeof START);
     for (std::size_t i = 0; i < n; ++i) {
+        if (matched == 0) {
+            // Nothing matched so far: only a '*' can begin a start, so skip to the next one.
+            const void* star = std::memchr(p + i, '*', n - i);
+            if (!star) return n;
+            i = std::size_t(static_cast<const uint8_t*>(star) - p);
+        }
         if (p[i] == START[matched]) {
             if (++matched == LENGTH) {
                 matched = 0;

@@ -91,8 +91,8 @@ struct SerialPort {
 uint8_t serial_send(Pc& pc, uint8_t byte);
 // Typing for the host may go on: the port holds less than SERIAL_SEND_LIMIT.
 bool serial_send_room(const Pc& pc);
-// 02h without the wait: the next received byte, or -1 when none waits.
-int serial_receive(Pc& pc);
+// 02h without the wait (serial_receive, inline in pc/pc.h): the next received byte, or -1
+// when none waits.
 // 03h: line and modem status.
 SerialStatus serial_status(const Pc& pc);
 

@@ -10,7 +10,6 @@
 #include "shell/key_reader.h"
 #include "vt100/reset.h"
 #include <cstring>
-#include <iterator>
 
 namespace {
 constexpr uint8_t LINE_FEED = 10;
@@ -35,8 +34,6 @@ bool feed_all(Glyphex& g, uint8_t byte) {
     atascii_put_key(g, byte & 0x7F);
     return true;
 }
-using DumpFeed = bool (*)(Glyphex&, uint8_t);
-constexpr DumpFeed DUMP_FEEDS[] = {feed_none, feed_cr_lf, feed_all}; // by TranslationMode
 
 // The commands of the key step; every other key is typed onto the screen.
 void command_cursor(Glyphex& g) {
@@ -96,14 +93,31 @@ void atascii_screen_set_up(Glyphex& g) {
     draw_status_line(g);
 }
 
-void atascii_dump_step(Glyphex& g) {
+namespace {
+// The dump step, inline in the loop: it runs once a poll.
+inline void dump_step(Glyphex& g) {
     int byte = read_dump_byte(g);
     if (byte == DUMP_NONE) return;
-    unsigned mode = unsigned(g.settings.translation);
-    DumpFeed feed = mode < std::size(DUMP_FEEDS) ? DUMP_FEEDS[mode] : feed_none;
-    if (!feed(g, uint8_t(byte))) return;
+    bool shown;
+    switch (g.settings.translation) {
+    case TRANSLATION_CRLF:
+        shown = feed_cr_lf(g, uint8_t(byte));
+        break;
+    case TRANSLATION_ALL:
+        shown = feed_all(g, uint8_t(byte));
+        break;
+    default:
+        shown = feed_none(g, uint8_t(byte));
+        break;
+    }
+    if (!shown) return;
     delay_ms(g, g.settings.dump_delay_ms);
     pc_pace_byte(g.pc);
+}
+} // namespace
+
+void atascii_dump_step(Glyphex& g) {
+    dump_step(g);
 }
 
 void atascii_dump_report(Glyphex& g) {
@@ -138,7 +152,7 @@ void atascii_emulation_loop(Glyphex& g) {
     KeyCode key;
     do {
         show_lost_capture(g);
-        if (g.run.dump_on == 1) atascii_dump_step(g);
+        if (g.run.dump_on == 1) dump_step(g);
         if (serial_has_input(g.pc)) atascii_line_step(g);
         key = read_key(g);
         if (key == KEY_NONE) {

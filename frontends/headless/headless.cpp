@@ -109,6 +109,8 @@ bool HeadlessFrontend::awaited(Pc& pc, const ScriptCommand& cmd) {
     if (!awaiting_) {
         awaiting_ = true;
         await_deadline_ = Clock::now() + std::chrono::milliseconds(cmd.await_ms);
+        await_count_only_ = !cmd.await_close && !cmd.await_transfer && cmd.await_text.empty();
+        await_bytes_ = cmd.await_bytes;
         if (!cmd.await_text.empty()) {
             watch_.start(cmd.await_text);
             s.observer = &watch_;
@@ -256,11 +258,16 @@ void HeadlessFrontend::poll(Pc& pc, bool) {
     // clock at every poll would cost more than the bytes.
     if (awaiting_ && !pc.serial.received.empty() && ++await_polls_ % AWAIT_CLOCK_POLLS != 0 &&
         !paste_.active() && keyboard_empty(pc)) {
-        const ScriptCommand& cmd = script_[next_];
-        bool met = !cmd.await_text.empty()                 ? watch_.seen()
-                   : cmd.await_close || cmd.await_transfer ? false
-                                                           : pc.serial.delivered >= cmd.await_bytes;
-        if (!met) return;
+        if (await_count_only_) {
+            if (pc.serial.delivered < await_bytes_) return;
+        } else {
+            const ScriptCommand& cmd = script_[next_];
+            bool met = !cmd.await_text.empty() ? watch_.seen()
+                       : cmd.await_close || cmd.await_transfer
+                           ? false
+                           : pc.serial.delivered >= cmd.await_bytes;
+            if (!met) return;
+        }
     }
     advance(pc, false);
 }

@@ -42,6 +42,10 @@ class HeadlessFrontend : public Frontend {
     std::chrono::steady_clock::time_point await_deadline_;
     static constexpr unsigned AWAIT_CLOCK_POLLS = 4096;
     unsigned await_polls_ = 0;
+    // The await going on waits for a count of bytes only (not a text, a close or a transfer),
+    // this many: what the polls between two looks at the clock check.
+    bool await_count_only_ = false;
+    uint64_t await_bytes_ = 0;
     uint64_t transfers_seen_ = 0; // transfers that had ended when the last await transfer was met
     bool transferring_ = false;
     std::chrono::steady_clock::time_point progress_said_;

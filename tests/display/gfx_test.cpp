@@ -207,6 +207,28 @@ TEST(GfxGlyph, ByteForBytePixelByPixelOverCodesColoursOperationsAndPositions) {
             }
 }
 
+// A text cell's bytes stored whole are the glyph drawn pixel by pixel at the cell, for every
+// code, colour pair and cell; a cell off the grid, or another segment, draws nothing.
+TEST(GfxCell, EachCellIsItsGlyphPixelByPixel) {
+    GfxMachine drawn, plotted;
+    fill_with_pattern(drawn.pc.video.memory);
+    fill_with_pattern(plotted.pc.video.memory);
+    for (int colours = 0; colours < 16; ++colours)
+        for (int cell = 0; cell < 1000; ++cell) {
+            int row = cell / 40, col = cell % 40, code = (cell * 7 + colours) % 256;
+            gfx_draw_cell(drawn.g, row, col, code, colours % 4, colours / 4);
+            plot_glyph(plotted.g, 8 * col, 199 - 8 * row, code, colours % 4, colours / 4,
+                       ROP_REPLACE);
+            ASSERT_EQ(std::memcmp(drawn.fb(), plotted.fb(), VIDEO_MEMORY_SIZE), 0)
+                << "row " << row << " col " << col << " code " << code << " colours " << colours;
+        }
+    const int outside[][2] = {{-1, 0}, {25, 0}, {0, -1}, {0, 40}, {1000, 1000}};
+    for (const auto& c : outside) gfx_draw_cell(drawn.g, c[0], c[1], 0x41, 3, 0);
+    drawn.g.gfx_segment = 0xA000;
+    gfx_draw_cell(drawn.g, 0, 0, 0x41, 3, 0);
+    EXPECT_EQ(std::memcmp(drawn.fb(), plotted.fb(), VIDEO_MEMORY_SIZE), 0);
+}
+
 TEST(GfxGlyph, OtherSegmentDrawsNothing) {
     GfxMachine m;
     fill_with_pattern(m.pc.video.memory);
