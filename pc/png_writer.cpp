@@ -11,13 +11,29 @@ namespace {
 bool palette_of(const Picture& picture, std::vector<uint32_t>& colors,
                 std::vector<png_byte>& indices) {
     colors.clear();
-    indices.resize(picture.pixels.size());
-    uint32_t last_rgb = 0;
+    const std::size_t n = picture.pixels.size();
+    indices.resize(n);
+    if (n == 0) return true;
+    const uint32_t* src = picture.pixels.data();
+    png_byte* out = indices.data();
+    uint32_t last_rgb = src[0] & 0xFFFFFF;
+    colors.push_back(last_rgb);
     png_byte last_index = 0;
-    bool have_last = false;
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-        uint32_t rgb = picture.pixels[i] & 0xFFFFFF;
-        if (!have_last || rgb != last_rgb) {
+    constexpr uint64_t RGB_PAIR = 0x00FFFFFF00FFFFFFull;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Four pixels of the last colour at a time: most of a screen is runs of one colour.
+        uint64_t pair = uint64_t(last_rgb) * 0x100000001ull;
+        while (i + 4 <= n) {
+            uint64_t a, b;
+            std::memcpy(&a, src + i, 8);
+            std::memcpy(&b, src + i + 2, 8);
+            if (((a & RGB_PAIR) != pair) | ((b & RGB_PAIR) != pair)) break;
+            std::memset(out + i, last_index, 4);
+            i += 4;
+        }
+        if (i == n) break;
+        uint32_t rgb = src[i] & 0xFFFFFF;
+        if (rgb != last_rgb) { // a run of one colour is the common case: no search for it
             auto it = std::find(colors.begin(), colors.end(), rgb);
             if (it == colors.end()) {
                 if (colors.size() == 256) return false;
@@ -26,9 +42,8 @@ bool palette_of(const Picture& picture, std::vector<uint32_t>& colors,
             }
             last_rgb = rgb;
             last_index = png_byte(it - colors.begin());
-            have_last = true;
         }
-        indices[i] = last_index;
+        out[i] = last_index;
     }
     return true;
 }

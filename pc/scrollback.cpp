@@ -21,8 +21,8 @@ ScrollbackRow Scrollback::row(std::size_t i) const {
 
 void Scrollback::push_screen_row(const VideoAdapter& v, int row) {
     if (held || capacity_ == 0 || row < 0 || row >= SCREEN_ROWS) return;
-    if (bytes_.empty()) {
-        bytes_.resize(capacity_ * SCROLLBACK_ROW_BYTES);
+    if (!bytes_) {
+        bytes_.reset(new uint8_t[capacity_ * SCROLLBACK_ROW_BYTES]);
         modes_.resize(capacity_);
         color_selects_.resize(capacity_);
         sizes_.resize(capacity_);

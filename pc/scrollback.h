@@ -6,6 +6,7 @@
 // rows: the oldest give way to the newest. Only the user clears it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct VideoAdapter;
@@ -44,7 +45,9 @@ class Scrollback {
     std::size_t head_ = 0; // slot of the oldest row
     std::size_t count_ = 0;
     uint64_t pushed_ = 0;
-    std::vector<uint8_t> bytes_; // capacity_ slots of SCROLLBACK_ROW_BYTES
+    // capacity_ slots of SCROLLBACK_ROW_BYTES, left unset when taken: only the rows pushed are
+    // written and read, so the memory of the rows never used is never touched.
+    std::unique_ptr<uint8_t[]> bytes_;
     std::vector<uint8_t> modes_, color_selects_;
     std::vector<uint16_t> sizes_;
 };
