@@ -8,10 +8,28 @@
 // it is until that function returns, so the reply's ESC ends the asking sequence and the rest
 // shows as text.
 #include "core/glyphex.h"
+#include "display/text_console.h"
+#include "vt100/state.h"
 #include <cstdint>
 
-// Capture the byte, then run it through the escape-sequence state machine.
-void vt_input(Glyphex& g, uint8_t byte);
+// Capture the byte, then run it through the escape-sequence state machine: every case but the
+// one below (out of line).
+void vt_input_general(Glyphex& g, uint8_t byte);
+// Capture the byte, then run it through the escape-sequence state machine. Inline for the
+// common case: a shown character with no capture, no wrap or scroll put off and room after it
+// on its row; it makes the tests that the general path would make on its way to the same
+// write, and only those.
+inline void vt_input(Glyphex& g, uint8_t byte) {
+    const Vt100State& vt = g.vt;
+    TerminalState& t = g.term;
+    if (g.run.capture_on != 1 && vt.parser_state == VT_GROUND && byte >= 32 && byte != 127 &&
+        vt.wrap_pending != 1 && t.cursor_row <= t.scroll_bottom && t.cursor_col < t.right_margin &&
+        write_char_within_row(g, g.console.text_attribute, byte)) {
+        ++t.cursor_col;
+        return;
+    }
+    vt_input_general(g, byte);
+}
 // A byte outside a sequence: BEL, HT, or shown by vt_put_char.
 void vt_ground_byte(Glyphex& g, uint8_t byte);
 // Show a byte: pending wrap, scroll below the region, LF/VT/FF, CR, or a character.

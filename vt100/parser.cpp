@@ -257,30 +257,21 @@ void put_char(Glyphex& g, uint8_t byte) {
 }
 } // namespace
 
-// Kept small for the common case: a shown character with room after it on its row, no wrap or
-// scroll put off, no capture. It costs the tests that put_char would make on its way to the
-// same write.
-void vt_input(Glyphex& g, uint8_t byte) {
+void vt_input_general(Glyphex& g, uint8_t byte) {
     if (g.run.capture_on == 1) {
         capture_and_input(g, byte);
         return;
     }
     Vt100State& vt = g.vt;
-    if (vt.parser_state != VT_GROUND || byte < 32 || byte == DEL) {
-        // A line's end goes straight where the state table would send it.
-        if (vt.parser_state == VT_GROUND && (byte == CR || byte == LF))
-            put_char(g, byte);
-        else
-            control_or_sequence_byte(g, byte);
+    if (vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL) {
+        put_char(g, byte);
         return;
     }
-    TerminalState& t = g.term;
-    if (vt.wrap_pending != 1 && t.cursor_row <= t.scroll_bottom && t.cursor_col < t.right_margin &&
-        write_char_within_row(g, g.console.text_attribute, byte)) {
-        ++t.cursor_col;
-        return;
-    }
-    put_char(g, byte);
+    // A line's end goes straight where the state table would send it.
+    if (vt.parser_state == VT_GROUND && (byte == CR || byte == LF))
+        put_char(g, byte);
+    else
+        control_or_sequence_byte(g, byte);
 }
 
 void vt_ground_byte(Glyphex& g, uint8_t byte) {
