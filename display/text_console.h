@@ -4,7 +4,6 @@
 #include "core/glyphex.h"
 #include "pc/video_bios.h"
 #include <cstdint>
-#include <cstring>
 
 void read_video_state(Glyphex& g);
 // The cursor has two homes: the shared cursor of the record (term.cursor_row and cursor_col),
@@ -36,8 +35,9 @@ inline bool write_char_within_row(Glyphex& g, int attribute, int ch) {
     const unsigned row = v.cursor_row[page], col = v.cursor_col[page];
     const unsigned cell = row * 80u + col;
     if (col + 1 >= g.console.screen_columns || cell >= 0x800) return false;
-    const uint8_t bytes[2] = {uint8_t(ch), uint8_t(attribute)};
-    std::memcpy(v.memory + page * 0x1000u + cell * 2, bytes, 2);
+    uint8_t* p = v.memory + (page << 12) + cell * 2;
+    p[0] = uint8_t(ch);
+    p[1] = uint8_t(attribute);
     v.cursor_col[page] = uint8_t(col + 1);
     v.generation += 2;
     return true;
