@@ -72,7 +72,11 @@ KeyCode play_dump_alone(Glyphex& g) {
         int byte = read_dump_byte(g);
         if (byte != DUMP_NONE) {
             g.term.inverse = byte > 127 ? 1 : 0;
-            encode_key_to_screen(g, KeyCode(byte & 0x7F));
+            uint8_t k = uint8_t(byte & 0x7F);
+            if (key_has_own_encoding(k)) // Backspace
+                encode_key_to_screen(g, KeyCode(k));
+            else // the port is on the screen
+                vt_input(g, k);
         }
         KeyCode key = read_key(g);
         if (key != KEY_NONE || g.run.dump_on != 1 || g.pc.serial.line || serial_has_input(g.pc))
