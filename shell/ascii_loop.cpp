@@ -68,15 +68,18 @@ bool dump_plays_alone(const Glyphex& g) {
 // or none when the dump has ended or the front end's turn brought a line; the loop ends that
 // step.
 KeyCode play_dump_alone(Glyphex& g) {
+    VtRun run; // the key polls between the bytes only read the screen
     for (;;) {
         int byte = read_dump_byte(g);
         if (byte != DUMP_NONE) {
             g.term.inverse = byte > 127 ? 1 : 0;
             uint8_t k = uint8_t(byte & 0x7F);
-            if (key_has_own_encoding(k)) // Backspace
+            if (key_has_own_encoding(k)) { // Backspace
+                run.room = 0;
                 encode_key_to_screen(g, KeyCode(k));
-            else // the port is on the screen
-                vt_input(g, k);
+            } else { // the port is on the screen
+                vt_input_in_run(g, run, k);
+            }
         }
         KeyCode key = read_key(g);
         if (key != KEY_NONE || g.run.dump_on != 1 || g.pc.serial.line || serial_has_input(g.pc))

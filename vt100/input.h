@@ -30,6 +30,38 @@ inline void vt_input(Glyphex& g, uint8_t byte) {
     }
     vt_input_general(g, byte);
 }
+// A run of shown characters on one row, for a feeder that between its bytes lets nothing but
+// vt_input change the record (a dump playing with nothing else to do, whose key polls only read
+// the screen). After a byte that might start one, vt_run_start measures how many characters
+// the inline path of vt_input would take from here on this row with everything as it is; each
+// of them is then written as that path writes it (the cell, the BIOS cursor, the adapter's
+// count of changes, the terminal's column) without its tests. Anything else that touches the
+// adapter changes its count of changes, which ends the run; any other byte ends it too.
+struct VtRun {
+    uint8_t* cell = nullptr;     // the next character's cell
+    uint8_t* bios_col = nullptr; // the column of the display page's BIOS cursor
+    uint64_t generation = 0;     // the adapter's count of changes after the run's last write
+    int room = 0;                // the characters the run may still take
+};
+// Out of line: the tests of the inline path, once for the run.
+void vt_run_start(Glyphex& g, VtRun& run);
+// vt_input for the feeder of a run.
+inline void vt_input_in_run(Glyphex& g, VtRun& run, uint8_t byte) {
+    VideoAdapter& v = g.pc.video;
+    if (run.room > 0 && byte >= 32 && byte != 127 && v.generation == run.generation) {
+        uint8_t* p = run.cell;
+        p[0] = byte;
+        p[1] = g.console.text_attribute;
+        run.cell = p + 2;
+        --run.room;
+        ++*run.bios_col;
+        run.generation = v.generation += 2;
+        ++g.term.cursor_col;
+        return;
+    }
+    vt_input(g, byte);
+    vt_run_start(g, run);
+}
 // A byte outside a sequence: BEL, HT, or shown by vt_put_char.
 void vt_ground_byte(Glyphex& g, uint8_t byte);
 // Show a byte: pending wrap, scroll below the region, LF/VT/FF, CR, or a character.

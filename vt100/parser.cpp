@@ -7,6 +7,7 @@
 #include "vt100/input.h"
 #include "vt100/reset.h"
 #include "vt100/state.h"
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -272,6 +273,30 @@ void vt_input_general(Glyphex& g, uint8_t byte) {
         put_char(g, byte);
     else
         control_or_sequence_byte(g, byte);
+}
+
+void vt_run_start(Glyphex& g, VtRun& run) {
+    run.room = 0;
+    const Vt100State& vt = g.vt;
+    const TerminalState& t = g.term;
+    if (g.run.capture_on == 1 || vt.parser_state != VT_GROUND || vt.wrap_pending == 1 ||
+        t.cursor_row > t.scroll_bottom || t.cursor_col >= t.right_margin)
+        return;
+    VideoAdapter& v = g.pc.video;
+    const unsigned page = g.console.display_page;
+    if (page >= 4 || (v.mode & ~1) != 2) return;
+    const int row = v.cursor_row[page], col = v.cursor_col[page];
+    const int cell = row * 80 + col;
+    // Each character moves both columns on by one and leaves the rest as it is: the run lasts
+    // while the terminal's column stays before the margin, the BIOS column before the row's
+    // last and the cell inside the page.
+    int room = std::min(
+        {t.right_margin - t.cursor_col, int(g.console.screen_columns) - 1 - col, 0x800 - cell});
+    if (room <= 0) return;
+    run.cell = v.memory + (page << 12) + cell * 2;
+    run.bios_col = &v.cursor_col[page];
+    run.generation = v.generation;
+    run.room = room;
 }
 
 void vt_ground_byte(Glyphex& g, uint8_t byte) {

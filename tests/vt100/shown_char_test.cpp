@@ -1,6 +1,7 @@
-// The inline path of a shown character against the general one: the same bytes through
-// vt_input (which takes the inline path where it may) and through vt_input_general (which never
-// does) must leave the same adapter (memory, cursors, count of changes) and the same terminal.
+// The inline path of a shown character and the run of them against the general path: the same
+// bytes through vt_input (which takes the inline path where it may), through vt_input_in_run
+// and through vt_input_general (which takes neither) must leave the same adapter (memory,
+// cursors, count of changes) and the same terminal.
 // Likewise the console's in-row write against its general write, cell by cell at the edges.
 #include "display/text_console.h"
 #include "pc/video_bios.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace {
 
@@ -87,18 +89,49 @@ TEST(ShownCharacter, TheInlinePathLeavesWhatTheGeneralPathLeaves) {
          "d\x1b[2Ce\r\nf"},
     };
     for (const Case& c : cases) {
-        VtScreen inline_path, general_path;
+        VtScreen inline_path, in_run, general_path;
         if (c.setup) {
             c.setup(inline_path);
+            c.setup(in_run);
             c.setup(general_path);
         }
         expect_same(c.name, inline_path.g, general_path.g); // the same start
+        VtRun run;
         for (char ch : c.bytes) {
             vt_input(inline_path.g, uint8_t(ch));
+            vt_input_in_run(in_run.g, run, uint8_t(ch));
             vt_input_general(general_path.g, uint8_t(ch));
         }
         expect_same(c.name, inline_path.g, general_path.g);
+        expect_same(c.name, in_run.g, general_path.g);
     }
+}
+
+// A run ends when anything else touches the adapter between its bytes: here the status line's
+// kind of write elsewhere, then the BIOS cursor moved away from the terminal's.
+TEST(ShownCharacter, ARunEndsWhenTheAdapterChangesBetweenItsBytes) {
+    VtScreen in_run, general_path;
+    VtRun run;
+    auto feed = [&](std::string_view bytes) {
+        for (char ch : bytes) {
+            vt_input_in_run(in_run.g, run, uint8_t(ch));
+            vt_input_general(general_path.g, uint8_t(ch));
+        }
+    };
+    auto elsewhere = [](VtScreen& s, int row, int col) {
+        set_bios_cursor(s.g, 24, 0);
+        write_string(s.g, 0x70, "status");
+        set_bios_cursor(s.g, row, col);
+    };
+    feed("\x1b[3;5Habc");
+    elsewhere(in_run, 3, 7);
+    elsewhere(general_path, 3, 7);
+    feed("def");
+    expect_same("a write elsewhere", in_run.g, general_path.g);
+    elsewhere(in_run, 10, 70);
+    elsewhere(general_path, 10, 70);
+    feed("ghijklmnopq");
+    expect_same("the BIOS cursor moved", in_run.g, general_path.g);
 }
 
 TEST(ShownCharacter, TheInRowWriteLeavesWhatTheGeneralWriteLeaves) {
