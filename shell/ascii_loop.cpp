@@ -65,8 +65,9 @@ bool dump_plays_alone(const Glyphex& g) {
 
 // The loop's steps while the dump plays alone: each one dump byte, then one key poll, as in the
 // loop, the tests that only a key can change made once. Returns the last poll's key: a key,
-// or none when the dump has ended or the front end's turn brought a line; the loop ends that
-// step.
+// or none when the dump has ended or a line has bytes for the screen; the loop ends that step.
+// A line that a turn opens changes nothing here before its first byte, in the loop's step
+// either.
 KeyCode play_dump_alone(Glyphex& g) {
     VtRun run; // the key polls between the bytes only read the screen
     for (;;) {
@@ -82,8 +83,7 @@ KeyCode play_dump_alone(Glyphex& g) {
             }
         }
         KeyCode key = read_key(g);
-        if (key != KEY_NONE || g.run.dump_on != 1 || g.pc.serial.line || serial_has_input(g.pc))
-            return key;
+        if (key != KEY_NONE || g.run.dump_on != 1 || serial_has_input(g.pc)) return key;
     }
 }
 
