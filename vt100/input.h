@@ -60,7 +60,12 @@ inline void vt_input_in_run(Glyphex& g, VtRun& run, uint8_t byte) {
         return;
     }
     vt_input(g, byte);
-    vt_run_start(g, run);
+    // A run starts after a character, or after a sequence's final byte: a line's end or a
+    // control byte is mostly followed by another (CR LF) before the row's text.
+    if (byte >= 32)
+        vt_run_start(g, run);
+    else
+        run.room = 0;
 }
 // A byte outside a sequence: BEL, HT, or shown by vt_put_char.
 void vt_ground_byte(Glyphex& g, uint8_t byte);
