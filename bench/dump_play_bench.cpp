@@ -4,6 +4,8 @@
 // - VT100: 16 MiB of text lines with CR LF, now and then a cursor position, bold and reverse
 //   on and off, and an erase to the end of the line, played in the ASCII loop; the reference
 //   feeds the same file to libvterm's screen layer in pieces of 4096 bytes.
+// - VT100, mixed: 16 MiB of text lines of which one in five starts with a cursor move and an
+//   attribute change, against libvterm the same way; it must be at least three times as fast.
 // - ATASCII: 16 MiB of printable ATASCII codes (plain and inverse) played in the ATASCII loop
 //   (translation None); the reference draws the same characters pixel by pixel with the same
 //   font at the same cells, three glyphs a character, scrolling as the screen does.
@@ -32,6 +34,7 @@
 
 namespace {
 constexpr double VT100_BOUND = 2.0;
+constexpr double VT100_MIXED_BOUND = 3.0;
 constexpr double ATASCII_BOUND = 3.0;
 // Before the cells were drawn from ready bytes the dump ran at 0.047 to 0.05 of the floor's
 // speed, now at 0.07 to 0.095 on the loaded machine the bound was set on.
@@ -116,6 +119,36 @@ std::size_t write_vt100_stream(const std::string& path, std::size_t size) {
         unsigned length = random.next() % (80 - start);
         for (unsigned i = 0; i < length; ++i) s += char(0x20 + random.next() % 95);
         if (random.next() % 8 == 0) s += "\x1b[K";
+        s += "\r\n";
+        if (s.size() >= 65536) out.flush();
+    }
+    return out.size();
+}
+
+// Lines of printable ASCII ended by CR LF; one line in five starts with a cursor position and
+// an attribute (bold, reverse, underline, blink, or two of them), which half of those lines turn
+// off again part of the way along. No line reaches the last column. Returns the size written.
+std::size_t write_mixed_vt100_stream(const std::string& path, std::size_t size) {
+    const char* attributes[] = {"\x1b[1m", "\x1b[7m",   "\x1b[4m",
+                                "\x1b[5m", "\x1b[1;7m", "\x1b[0;4m"};
+    Random random{1982};
+    StreamFile out(path);
+    std::string& s = out.bytes();
+    char buffer[32];
+    while (out.size() < size) {
+        unsigned start = 1, off = 0;
+        if (random.next() % 5 == 0) {
+            start = 1 + random.next() % 40;
+            std::snprintf(buffer, sizeof buffer, "\x1b[%u;%uH", 1 + random.next() % 24, start);
+            s += buffer;
+            s += attributes[random.next() % 6];
+            off = random.next() % 2 == 0 ? 1 + random.next() % 40 : 0;
+        }
+        unsigned length = random.next() % (80 - start);
+        for (unsigned i = 0; i < length; ++i) {
+            if (off != 0 && i == off) s += "\x1b[m";
+            s += char(0x20 + random.next() % 95);
+        }
         s += "\r\n";
         if (s.size() >= 65536) out.flush();
     }
@@ -216,20 +249,23 @@ int main(int argc, char** argv) {
     bool ok = true;
 
 #ifdef VTERM_SCREEN_FEED
-    {
-        std::size_t bytes = write_vt100_stream(dir + "/vt100.txt", size);
+    // The stream played to its end, then the text of the screen compared with libvterm's.
+    auto vt100_case = [&](const char* what, std::size_t bytes, double bound) {
         std::string polls = std::to_string(bytes + 4);
         write_file(dir + "/vt100.script", "key d\nline vt100.txt\nline 0\nkey F10 Alt-F5\nidle " +
                                               polls +
                                               "\nsnapshot text glyphex.txt\nkey F10 Alt-F10\n");
         Program ours{"glyphex", {glyphex, "--headless", "--script", "vt100.script"}};
         Program theirs{"libvterm", {VTERM_SCREEN_FEED, "vt100.txt"}, dir + "/vterm.txt"};
-        ok = measure("VT100 dump", ours, theirs, VT100_BOUND, bytes, dir, most) && ok;
+        ok = measure(what, ours, theirs, bound, bytes, dir, most) && ok;
         if (first_rows(read_file(dir + "/glyphex.txt"), 24) != read_file(dir + "/vterm.txt")) {
-            std::printf("VT100: the two screens differ at the end (see %s)\n", dir.c_str());
-            return 1;
+            std::printf("%s: the two screens differ at the end (see %s)\n", what, dir.c_str());
+            std::exit(1);
         }
-    }
+    };
+    vt100_case("VT100 dump", write_vt100_stream(dir + "/vt100.txt", size), VT100_BOUND);
+    vt100_case("VT100 dump, mixed", write_mixed_vt100_stream(dir + "/vt100.txt", size),
+               VT100_MIXED_BOUND);
 #else
     std::printf("libvterm is not installed: no VT100 comparison (apt-get install libvterm-dev)\n");
 #endif

@@ -32,17 +32,14 @@ inline bool write_char_within_row(Glyphex& g, int attribute, int ch) {
     VideoAdapter& v = g.pc.video;
     const unsigned page = g.console.display_page;
     if (page >= 4 || (v.mode & ~1) != 2) return false;
-    const uint8_t row = v.cursor_row[page], col = v.cursor_col[page];
-    const uint8_t next = uint8_t(col + 1);
-    if (next >= g.console.screen_columns) return false;
+    const unsigned row = v.cursor_row[page], col = v.cursor_col[page];
     const unsigned cell = row * 80u + col;
-    uint8_t* p = v.memory + page * 0x1000u + cell * 2;
-    v.cursor_col[page] = next;
+    if (col + 1 >= g.console.screen_columns || cell >= 0x800) return false;
+    uint8_t* p = v.memory + (page << 12) + cell * 2;
+    p[0] = uint8_t(ch);
+    p[1] = uint8_t(attribute);
+    v.cursor_col[page] = uint8_t(col + 1);
     v.generation += 2;
-    if (cell < 0x800) {
-        p[0] = uint8_t(ch);
-        p[1] = uint8_t(attribute);
-    }
     return true;
 }
 inline void write_char(Glyphex& g, int attribute, int ch) {

@@ -54,6 +54,39 @@ void dump_step(Glyphex& g) {
     pc_pace_byte(g.pc);
 }
 
+// A dump that plays with nothing to look after between its bytes: no capture, no line and no
+// byte from one, the port on the screen, no delay and no pace. Only a key's command or the
+// front end's turn (which may open a line) can change that.
+bool dump_plays_alone(const Glyphex& g) {
+    return g.run.dump_on == 1 && g.run.capture_on != 1 && g.run.capture_lost != 1 &&
+           !g.pc.serial.line && !serial_has_input(g.pc) && g.vt.port.to == VtPortTo::Screen &&
+           (g.settings.dump_delay_ms == 0 || g.settings.cpu_mhz == 0) && g.pc.baud == 0;
+}
+
+// The loop's steps while the dump plays alone: each one dump byte, then one key poll, as in the
+// loop, the tests that only a key can change made once. Returns the last poll's key: a key,
+// or none when the dump has ended or a line has bytes for the screen; the loop ends that step.
+// A line that a turn opens changes nothing here before its first byte, in the loop's step
+// either.
+KeyCode play_dump_alone(Glyphex& g) {
+    VtRun run; // the key polls between the bytes only read the screen
+    for (;;) {
+        int byte = read_dump_byte(g);
+        if (byte != DUMP_NONE) {
+            g.term.inverse = byte > 127 ? 1 : 0;
+            uint8_t k = uint8_t(byte & 0x7F);
+            if (key_has_own_encoding(k)) { // Backspace
+                run.room = 0;
+                encode_key_to_screen(g, KeyCode(k));
+            } else { // the port is on the screen
+                vt_input_in_run(g, run, k);
+            }
+        }
+        KeyCode key = read_key(g);
+        if (key != KEY_NONE || g.run.dump_on != 1 || serial_has_input(g.pc)) return key;
+    }
+}
+
 void key_step(Glyphex& g, KeyCode key) {
     if (key == KEY_NONE) return;
     for (const LoopCommand& command : LOOP_COMMANDS)
@@ -77,9 +110,14 @@ void ascii_emulation_loop(Glyphex& g) {
     line_enter_ascii(g);
     for (;;) {
         show_lost_capture(g);
-        if (g.run.dump_on == 1) dump_step(g);
-        if (serial_has_input(g.pc)) ascii_line_step(g);
-        KeyCode key = read_key(g);
+        KeyCode key;
+        if (dump_plays_alone(g)) {
+            key = play_dump_alone(g);
+        } else {
+            if (g.run.dump_on == 1) dump_step(g);
+            if (serial_has_input(g.pc)) ascii_line_step(g);
+            key = read_key(g);
+        }
         // Idle: nothing is lost.
         if (key == KEY_NONE && g.run.dump_on != 1 && !serial_has_input(g.pc)) flush_capture(g);
         key_step(g, key);

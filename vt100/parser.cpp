@@ -7,6 +7,7 @@
 #include "vt100/input.h"
 #include "vt100/reset.h"
 #include "vt100/state.h"
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -257,30 +258,45 @@ void put_char(Glyphex& g, uint8_t byte) {
 }
 } // namespace
 
-// Kept small for the common case: a shown character with room after it on its row, no wrap or
-// scroll put off, no capture. It costs the tests that put_char would make on its way to the
-// same write.
-void vt_input(Glyphex& g, uint8_t byte) {
+void vt_input_general(Glyphex& g, uint8_t byte) {
     if (g.run.capture_on == 1) {
         capture_and_input(g, byte);
         return;
     }
     Vt100State& vt = g.vt;
-    if (vt.parser_state != VT_GROUND || byte < 32 || byte == DEL) {
-        // A line's end goes straight where the state table would send it.
-        if (vt.parser_state == VT_GROUND && (byte == CR || byte == LF))
-            put_char(g, byte);
-        else
-            control_or_sequence_byte(g, byte);
+    if (vt.parser_state == VT_GROUND && byte >= 32 && byte != DEL) {
+        put_char(g, byte);
         return;
     }
-    TerminalState& t = g.term;
-    if (vt.wrap_pending != 1 && t.cursor_row <= t.scroll_bottom && t.cursor_col < t.right_margin &&
-        write_char_within_row(g, g.console.text_attribute, byte)) {
-        ++t.cursor_col;
+    // A line's end goes straight where the state table would send it.
+    if (vt.parser_state == VT_GROUND && (byte == CR || byte == LF))
+        put_char(g, byte);
+    else
+        control_or_sequence_byte(g, byte);
+}
+
+void vt_run_start(Glyphex& g, VtRun& run) {
+    run.room = 0;
+    const Vt100State& vt = g.vt;
+    const TerminalState& t = g.term;
+    if (g.run.capture_on == 1 || vt.parser_state != VT_GROUND || vt.wrap_pending == 1 ||
+        t.cursor_row > t.scroll_bottom || t.cursor_col >= t.right_margin)
         return;
-    }
-    put_char(g, byte);
+    VideoAdapter& v = g.pc.video;
+    const unsigned page = g.console.display_page;
+    if (page >= 4 || (v.mode & ~1) != 2) return;
+    const int row = v.cursor_row[page], col = v.cursor_col[page];
+    const int cell = row * 80 + col;
+    // Each character moves both columns on by one and leaves the rest as it is: the run lasts
+    // while the terminal's column stays before the margin, the BIOS column before the row's
+    // last and the cell inside the page.
+    int room = std::min(
+        {t.right_margin - t.cursor_col, int(g.console.screen_columns) - 1 - col, 0x800 - cell});
+    if (room <= 0) return;
+    run.cell = v.memory + (page << 12) + cell * 2;
+    run.bios_col = &v.cursor_col[page];
+    run.generation = v.generation;
+    run.room = room;
 }
 
 void vt_ground_byte(Glyphex& g, uint8_t byte) {

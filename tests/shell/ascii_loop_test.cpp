@@ -152,4 +152,16 @@ TEST(AsciiLoop, StateTheResetLeavesCarriesToTheNextRun) {
     EXPECT_NE(m.row_text(24).find("Capture ON"), std::string::npos);
 }
 
+// A step is one dump byte, then one key poll: a key typed meanwhile lands between two dump bytes,
+// and a capture switched on and off mid-dump holds exactly the steps between.
+TEST(AsciiLoop, DumpBytesAndTypedKeysTakeTurnsAndACaptureMidDumpHoldsItsSteps) {
+    AsciiLoop m;
+    write_file(m.dir.file("dump.dat"), "0123456789");
+    m.keys({"Alt-F5", "a", "b", "Alt-F6", "c", "d", "Alt-F6", "e"});
+    EXPECT_FALSE(m.run_loop()); // the dump plays to its end; the keys run out afterwards
+    EXPECT_EQ(m.line(0), "0a1b23c4d56e789");
+    EXPECT_EQ(read_file(m.dir.file("cap.dat")), "3c4d5");
+    EXPECT_EQ(m.g.run.dump_on, 0);
+}
+
 } // namespace
