@@ -114,6 +114,38 @@ inline void dump_step(Glyphex& g) {
     delay_ms(g, g.settings.dump_delay_ms);
     pc_pace_byte(g.pc);
 }
+
+// A dump that plays with nothing to look after between its bytes: no capture, no line and no
+// byte from one, no delay and no pace. Only a key's command or the front end's turn (which may
+// open a line) can change that.
+bool dump_plays_alone(const Glyphex& g) {
+    return g.run.dump_on == 1 && g.run.capture_on != 1 && g.run.capture_lost != 1 &&
+           !g.pc.serial.line && !serial_has_input(g.pc) &&
+           (g.settings.dump_delay_ms == 0 || g.settings.cpu_mhz == 0) && g.pc.baud == 0;
+}
+
+// The loop's steps while the dump plays alone: each one dump byte, then one key poll, as in the
+// loop, with the tests that only a key can change made once and the feed of the translation
+// chosen once. Returns the last poll's key: a key, or none when the dump has ended or a line
+// has bytes; the loop ends that step.
+template <bool (*feed)(Glyphex&, uint8_t)> KeyCode play_dump_alone(Glyphex& g) {
+    for (;;) {
+        int byte = read_dump_byte(g);
+        if (byte != DUMP_NONE) feed(g, uint8_t(byte));
+        KeyCode key = read_key(g);
+        if (key != KEY_NONE || g.run.dump_on != 1 || serial_has_input(g.pc)) return key;
+    }
+}
+KeyCode play_dump_alone(Glyphex& g) {
+    switch (g.settings.translation) {
+    case TRANSLATION_CRLF:
+        return play_dump_alone<feed_cr_lf>(g);
+    case TRANSLATION_ALL:
+        return play_dump_alone<feed_all>(g);
+    default:
+        return play_dump_alone<feed_none>(g);
+    }
+}
 } // namespace
 
 void atascii_dump_step(Glyphex& g) {
@@ -152,9 +184,13 @@ void atascii_emulation_loop(Glyphex& g) {
     KeyCode key;
     do {
         show_lost_capture(g);
-        if (g.run.dump_on == 1) dump_step(g);
-        if (serial_has_input(g.pc)) atascii_line_step(g);
-        key = read_key(g);
+        if (dump_plays_alone(g)) {
+            key = play_dump_alone(g);
+        } else {
+            if (g.run.dump_on == 1) dump_step(g);
+            if (serial_has_input(g.pc)) atascii_line_step(g);
+            key = read_key(g);
+        }
         if (key == KEY_NONE) {
             // Waiting for a key with nothing to do.
             if (g.run.dump_on != 1 && !serial_has_input(g.pc)) flush_capture(g);
