@@ -27,9 +27,9 @@ constexpr double BOUND = 2.0; // times the reference's start-up
 constexpr int BATCH = 20;     // runs a side in each pair
 const paired::Rounds ROUNDS{5, 15};
 // The render is a figure for now: its start-up is the headless run's, and its own work on the
-// picture (the play, the screen drawn in 32-bit pixels and turned into palette indices, some
-// 120 pages of fresh memory more than png_hello touches, the output written beside its name,
-// synced and moved over it) keeps it at 2.3 to 2.6 times png_hello's.
+// picture (the play, the screen drawn in 32-bit pixels and turned into palette indices, the
+// fresh memory of that picture, the output written beside its name, synced and moved over it)
+// keeps it at 1.8 to 2.0 times png_hello's, too near the bound of 2 to hold on every machine.
 const paired::Bound RENDER_BOUND = paired::Bound::none();
 
 // The shared objects a run maps: the names the dynamic loader reports loading (a "generating

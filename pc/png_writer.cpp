@@ -13,37 +13,35 @@ bool palette_of(const Picture& picture, std::vector<uint32_t>& colors,
     colors.clear();
     const std::size_t n = picture.pixels.size();
     indices.resize(n);
-    if (n == 0) return true;
+    // Each colour's index through a small table by a hash of the colour: a lookup that hits
+    // without a search or a branch that depends on the picture. A colour whose slot another
+    // holds is found in the list instead.
+    constexpr int SLOT_BITS = 8;
+    constexpr uint32_t NO_COLOUR = 0xFFFFFFFF; // no RGB value, its top byte being cleared
+    uint32_t keys[1 << SLOT_BITS];
+    png_byte values[1 << SLOT_BITS];
+    std::fill(std::begin(keys), std::end(keys), NO_COLOUR);
     const uint32_t* src = picture.pixels.data();
     png_byte* out = indices.data();
-    uint32_t last_rgb = src[0] & 0xFFFFFF;
-    colors.push_back(last_rgb);
-    png_byte last_index = 0;
-    constexpr uint64_t RGB_PAIR = 0x00FFFFFF00FFFFFFull;
     for (std::size_t i = 0; i < n; ++i) {
-        // Four pixels of the last colour at a time: most of a screen is runs of one colour.
-        uint64_t pair = uint64_t(last_rgb) * 0x100000001ull;
-        while (i + 4 <= n) {
-            uint64_t a, b;
-            std::memcpy(&a, src + i, 8);
-            std::memcpy(&b, src + i + 2, 8);
-            if (((a & RGB_PAIR) != pair) | ((b & RGB_PAIR) != pair)) break;
-            std::memset(out + i, last_index, 4);
-            i += 4;
-        }
-        if (i == n) break;
         uint32_t rgb = src[i] & 0xFFFFFF;
-        if (rgb != last_rgb) { // a run of one colour is the common case: no search for it
-            auto it = std::find(colors.begin(), colors.end(), rgb);
-            if (it == colors.end()) {
-                if (colors.size() == 256) return false;
-                colors.push_back(rgb);
-                it = colors.end() - 1;
-            }
-            last_rgb = rgb;
-            last_index = png_byte(it - colors.begin());
+        uint32_t slot = (rgb * 0x9E3779B1u) >> (32 - SLOT_BITS);
+        if (keys[slot] == rgb) {
+            out[i] = values[slot];
+            continue;
         }
-        out[i] = last_index;
+        auto it = std::find(colors.begin(), colors.end(), rgb);
+        if (it == colors.end()) {
+            if (colors.size() == 256) return false;
+            colors.push_back(rgb);
+            it = colors.end() - 1;
+        }
+        png_byte index = png_byte(it - colors.begin());
+        if (keys[slot] == NO_COLOUR) {
+            keys[slot] = rgb;
+            values[slot] = index;
+        }
+        out[i] = index;
     }
     return true;
 }
