@@ -87,6 +87,30 @@ KeyCode play_dump_alone(Glyphex& g) {
     }
 }
 
+// A line's bytes with nothing else to look after between them: no dump, no capture, no pace,
+// the line open and the port on it. Only a key's command or the front end's turn (which may
+// close the line) can change that.
+bool line_plays_alone(const Glyphex& g) {
+    return g.run.dump_on != 1 && g.run.capture_on != 1 && g.run.capture_lost != 1 &&
+           g.pc.baud == 0 && serial_has_input(g.pc) && serial_line_open(g.pc) &&
+           g.vt.port.to == VtPortTo::Line;
+}
+
+// The loop's steps while the line plays alone: each one byte of the line, then one key poll,
+// as in the loop. Returns the last poll's key: a key, or none when the line has no byte left
+// or has closed; the loop ends that step.
+KeyCode play_line_alone(Glyphex& g) {
+    VtRun run; // the key polls between the bytes only read the screen
+    for (;;) {
+        int byte = serial_receive(g.pc);
+        if (byte >= 0) vt_input_in_run(g, run, uint8_t(byte));
+        KeyCode key = read_key(g);
+        if (key != KEY_NONE || !serial_has_input(g.pc) || !serial_line_open(g.pc) ||
+            g.vt.port.to != VtPortTo::Line)
+            return key;
+    }
+}
+
 void key_step(Glyphex& g, KeyCode key) {
     if (key == KEY_NONE) return;
     for (const LoopCommand& command : LOOP_COMMANDS)
@@ -113,6 +137,8 @@ void ascii_emulation_loop(Glyphex& g) {
         KeyCode key;
         if (dump_plays_alone(g)) {
             key = play_dump_alone(g);
+        } else if (line_plays_alone(g)) {
+            key = play_line_alone(g);
         } else {
             if (g.run.dump_on == 1) dump_step(g);
             if (serial_has_input(g.pc)) ascii_line_step(g);
