@@ -1,3 +1,4 @@
+#include "pc/png_header.h"
 #include "pc/render.h"
 #include <algorithm>
 #include <cerrno>
@@ -46,11 +47,6 @@ bool palette_of(const Picture& picture, std::vector<uint32_t>& colors,
     return true;
 }
 
-// The fewest bits an index of that many colours takes, as PNG allows them: 1, 2, 4 or 8.
-int index_bits(std::size_t colors) {
-    return colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
-}
-
 // What goes into the file: the picture, and its palette and indices when it has one.
 struct PngImage {
     explicit PngImage(const Picture& p) : picture(p) {}
@@ -81,19 +77,7 @@ bool write_png_image(std::FILE* file, const std::string& name, PngImage& image,
         return false;
     }
     png_init_io(png, file);
-    if (image.indexed) {
-        png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height),
-                     index_bits(image.palette.size()), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
-    } else {
-        png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-    }
-    if (!image.text.empty()) png_set_text(png, info, image.text.data(), int(image.text.size()));
-    png_write_info(png, info);
-    if (image.indexed) png_set_packing(png); // one index a byte here, packed into the bits above
+    png_write_header(png, info, picture.width, picture.height, image.palette, image.text);
     for (int y = 0; y < picture.height; ++y) {
         std::size_t at = std::size_t(y) * std::size_t(picture.width);
         if (image.indexed) {

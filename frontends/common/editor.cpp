@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr int SCREEN_ROWS = 25; // the text rows and the status line
@@ -732,6 +733,15 @@ std::vector<std::pair<int, int>> rect_cells(const EditorRect& r) {
 }
 } // namespace
 
+bool Editor::take_clip(const Pc& pc) {
+    std::vector<uint8_t> codes;
+    if (!read_cells(pc, selection_, codes)) return false;
+    clip_ = std::move(codes);
+    clip_width_ = selection_.width();
+    clip_height_ = selection_.height();
+    return true;
+}
+
 bool Editor::copy(std::string& error) {
     if (refuse_busy(running_, error)) return false;
     if (!has_selection_) {
@@ -741,11 +751,7 @@ bool Editor::copy(std::string& error) {
     history_.begin_quiet_group();
     start([](Editor& e, const Pc&) {
         e.locate([](Editor& e, const Pc& pc) {
-            std::vector<uint8_t> codes;
-            if (!e.read_cells(pc, e.selection_, codes)) return;
-            e.clip_ = codes;
-            e.clip_width_ = e.selection_.width();
-            e.clip_height_ = e.selection_.height();
+            if (!e.take_clip(pc)) return;
             e.wrap_up(e.start_col_, e.start_row_);
         });
     });
@@ -761,11 +767,7 @@ bool Editor::cut(std::string& error) {
     history_.begin_group();
     start([](Editor& e, const Pc&) {
         e.locate([](Editor& e, const Pc& pc) {
-            std::vector<uint8_t> codes;
-            if (!e.read_cells(pc, e.selection_, codes)) return;
-            e.clip_ = codes;
-            e.clip_width_ = e.selection_.width();
-            e.clip_height_ = e.selection_.height();
+            if (!e.take_clip(pc)) return;
             int col = e.start_col_, row = e.start_row_;
             auto cells = rect_cells(e.selection_);
             std::vector<uint8_t> blanks(cells.size(), BLANK);

@@ -170,6 +170,8 @@ class Editor {
     void type_glyph(uint8_t code, int col, int row, std::function<void(Editor&, const Pc&)> done,
                     bool retry);
     bool read_cells(const Pc& pc, const EditorRect& r, std::vector<uint8_t>& out);
+    // The selection's cells into the clipboard; false when they could not be read.
+    bool take_clip(const Pc& pc);
 
     UndoHistory history_;
     Pc* attached_ = nullptr;

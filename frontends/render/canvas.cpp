@@ -1,4 +1,5 @@
 #include "frontends/render/canvas.h"
+#include "pc/png_header.h"
 #include "pc/scrollback.h"
 #include <algorithm>
 #include <cerrno>
@@ -57,11 +58,6 @@ uint32_t blank_color(const VideoAdapter& v, Mode4Colors colors) {
     return mode_is_text(v.mode) ? cga_rgb(0) : mode4_rgb(v, 0, colors);
 }
 
-// The fewest bits an index of that many colours takes, as PNG allows them.
-int index_bits(std::size_t colors) {
-    return colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
-}
-
 // What is prepared before libpng starts (nothing is made after its setjmp).
 struct CanvasImage {
     int width = 0, height = 0, lines = 0, scale = 1;
@@ -95,19 +91,7 @@ bool write_rows(std::FILE* file, const std::string& name, CanvasRows& rows, Canv
     // A canvas may be taller than the million lines libpng allows by default.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     const bool indexed = !image.colors.empty();
-    if (indexed) {
-        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height),
-                     index_bits(image.colors.size()), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
-    } else {
-        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-    }
-    if (!image.text.empty()) png_set_text(png, info, image.text.data(), int(image.text.size()));
-    png_write_info(png, info);
-    if (indexed) png_set_packing(png);
+    png_write_header(png, info, image.width, image.height, image.palette, image.text);
     const int source_width = rows.width();
     for (int y = 0; y < image.height; ++y) {
         int sy = shaped_source_line(y, image.lines, image.height);

@@ -1,0 +1,32 @@
+#pragma once
+// The part of a PNG that comes before its rows, shared by the writers of pictures and of tall
+// canvases: a palette picture of the fewest bits an index (1, 2, 4 or 8), else 8-bit RGB, and
+// the text chunks. For a palette picture the rows then go one index a byte.
+#include <cstddef>
+#include <png.h>
+#include <vector>
+
+// The fewest bits an index of that many colours takes, as PNG allows them: 1, 2, 4 or 8.
+inline int png_index_bits(std::size_t colors) {
+    return colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
+}
+
+// Writes the header, the palette (none: RGB) and the text, and sets up the packing of the
+// indices. Called after libpng's setjmp.
+inline void png_write_header(png_structp png, png_infop info, int width, int height,
+                             const std::vector<png_color>& palette,
+                             const std::vector<png_text>& text) {
+    if (!palette.empty()) {
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height),
+                     png_index_bits(palette.size()), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    } else {
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    }
+    if (!text.empty())
+        png_set_text(png, info, const_cast<png_text*>(text.data()), int(text.size()));
+    png_write_info(png, info);
+    if (!palette.empty()) png_set_packing(png); // one index a byte, packed into the bits above
+}
