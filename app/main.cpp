@@ -50,6 +50,7 @@ const char* KEYS = "\n"
                    "  [ ] or PgUp PgDn      page through the rows scrolled off (Shift-PgUp/PgDn)\n"
                    "  x                     clear those rows (Ctrl-F11 in the window)\n"
                    "  ?                     the keys of GLYPHEX itself (Shift-F11)\n"
+                   "  g                     the glyph palette over the Atari screen\n"
                    "  Ctrl-\\                Ctrl-\\ itself\n";
 
 int usage_error(const char* message) {
