@@ -37,8 +37,11 @@ constexpr const char* TITLE = "GLYPHEX";
 constexpr int CHILD_WAIT_MS = 10;
 constexpr uint32_t FIRST_SCREENSHOT = 1, LAST_SCREENSHOT = 9999;
 // With a line open, an idle window waits on the line in slices this long, looking at its
-// events between them (SDL cannot wait on a descriptor of ours).
-constexpr int LINE_SLICE_MS = 10;
+// events between them (SDL cannot wait on a descriptor of ours): a frame of a 60 Hz display,
+// so that a key waits no longer than a picture would.
+constexpr int LINE_SLICE_MS = 16;
+// The strip's text is made again at most this often.
+constexpr auto STRIP_EVERY = std::chrono::milliseconds(100);
 // While an edit of the mouse or a block key goes on, an idle window looks again this soon.
 constexpr double EDIT_WAIT_SECONDS = 0.002;
 
@@ -321,6 +324,8 @@ void SdlFrontend::turn(Pc& pc, bool may_wait, double until) {
 void SdlFrontend::update_strip(const Pc& pc) {
     if (!with_strip_ || !strip_shown(pc)) return;
     auto clock = std::chrono::steady_clock::now();
+    if (clock < next_strip_) return;
+    next_strip_ = clock + STRIP_EVERY;
     transfer_strip_.set_format(STRIP_COLUMNS - 1, "Esc");
     transfer_strip_.follow(pc, clock);
     std::vector<StripPart> parts;

@@ -148,6 +148,9 @@ class SdlFrontend : public Frontend {
     std::string strip_tones_;
     Picture strip_;
     bool strip_pending_ = false;
+    // The strip's text is made again at most this often: its clock shows seconds, and an idle
+    // window on a line takes a turn every few milliseconds.
+    std::chrono::steady_clock::time_point next_strip_{};
     double title_until_ = 0;     // a notice shows in the title until then
     std::string titled_caption_; // the file's SAUCE fields that the title shows
     int alt_number_ = -1;        // a byte being typed with Alt and the keypad
