@@ -106,7 +106,13 @@ void transfer_service(Pc& pc) {
         if (!open) {
             s.transfer->from_host(s.transfer_in);
             s.transfer->end_of_host();
-            lose_line(pc, why);
+            // What still waited for the host was the protocol's, not the user's: the
+            // transfer's own result says how it ended (a sender that leaves after its last
+            // file does not wait for the receiver's closing frame).
+            uint64_t kept = s.not_sent;
+            drop_line(pc);
+            s.not_sent = kept;
+            closed(pc, why.empty() ? "the line has closed" : why, false, 0);
         }
     }
     if (!s.line) s.transfer->end_of_host(); // hung up, or closed: the engine ends by itself
