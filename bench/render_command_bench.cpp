@@ -24,8 +24,9 @@ namespace {
 constexpr std::size_t FILE_SIZE = 1u << 20;
 constexpr double PNG_BOUND = 1.5; // times the headless run
 constexpr double GIF_BOUND = 1.2; // times giflib's own encoding of the same frames
-// The GIF and its reference take seconds each: two pairs, and up to five while undecided.
-const paired::Rounds GIF_ROUNDS{2, 5};
+// The GIF and its reference take seconds each: three pairs, and up to seven while undecided (a
+// pair alone swings by a quarter on a quiet machine).
+const paired::Rounds GIF_ROUNDS{3, 7};
 
 // The processor time giflib takes to encode again every frame of the GIF at `in` (with its
 // rectangle and the file's colour map) into `out`; -1 when the file cannot be read.
