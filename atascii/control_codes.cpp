@@ -265,9 +265,79 @@ void atascii_put(Glyphex& g, uint8_t code) {
         printable(g, code);
 }
 
+bool atascii_code_draws(uint8_t code) {
+    return code != ATASCII_EOL && !CONTROL_ACTIONS[code];
+}
+
+void atascii_put_drawn(Glyphex& g, const uint8_t* codes, std::size_t n) {
+    if (g.run.capture_on == 1) {
+        for (std::size_t i = 0; i < n; ++i) atascii_put(g, codes[i]);
+        return;
+    }
+    if (n == 0) return;
+    AtasciiScreen& s = g.atascii;
+    keep_cursor_on_screen(g); // as the first code's atascii_put; the codes keep it there
+    const int last = atascii_last_column(g), width = last + 1;
+    const int top = region_top(g), bottom = region_bottom(g);
+    int row = row_of(g), col = col_of(g);
+    // The cursor that the last code would have shown on (row, col) is not drawn: the next code
+    // draws that cell whole, or it is shown at the end.
+    bool cursor_owed = false;
+    std::size_t i = 0;
+    while (i < n) {
+        s.atascii_wrap_pending = 0;
+        if (row > bottom) {
+            // The scroll deferred from a wrap off the bottom row takes off the cursor that the
+            // wrap showed below it: shown and taken off once, as it would be before each scroll.
+            if (cursor_owed) cursor_show_on(g, row < ATASCII_ROWS ? row : ATASCII_ROWS - 1, col);
+            cursor_owed = false;
+            row_of(g) = int16_t(bottom);
+            set_bios_cursor(g, bottom, col);
+            std::size_t whole = col == 0 ? (n - i) / std::size_t(width) : 0;
+            int lines = int(whole < std::size_t(bottom - top) ? whole : std::size_t(bottom - top));
+            if (lines >= 2) {
+                // That many wraps in a row: the region moves up once for all of them, and the
+                // rows come in drawn whole.
+                atascii_scroll_up_rows(g, top, bottom, lines);
+                for (int r = bottom - lines + 1; r <= bottom; ++r)
+                    for (int c = 0; c < width; ++c) cell_store_draw(g, r, c, codes[i++], 3, 0);
+                row = bottom + 1;
+                col = 0;
+                s.atascii_wrap_pending = 1;
+                cursor_owed = true;
+                continue;
+            }
+            row = bottom;
+            col_of(g) = int16_t(col);
+            atascii_scroll_up(g, top, bottom); // shows the cursor on (row, col) again
+        }
+        if (s.cursor_shown == 1) {
+            if (s.cursor_shown_row == row && s.cursor_shown_col == col)
+                s.cursor_shown = 0; // the cell is drawn whole
+            else
+                cursor_hide(g);
+        }
+        // The rest of the row, or of the codes.
+        std::size_t room = std::size_t(width - col), m = n - i < room ? n - i : room;
+        for (std::size_t k = 0; k < m; ++k) cell_store_draw(g, row, col++, codes[i++], 3, 0);
+        if (col > last) {
+            col = 0;
+            ++row;
+            s.atascii_wrap_pending = 1;
+        }
+        cursor_owed = true;
+    }
+    row_of(g) = int16_t(row);
+    col_of(g) = int16_t(col);
+    cursor_show_on(g, row < ATASCII_ROWS ? row : ATASCII_ROWS - 1, col);
+}
+
 uint8_t atascii_key_code(const Glyphex& g, int code) {
+    return atascii_key_code(code, g.term.inverse == 1);
+}
+uint8_t atascii_key_code(int code, bool inverse) {
     uint8_t c = to_atascii(unsigned(code) & 0xFF);
-    if (g.term.inverse == 1 && !(c >= 0x1C && c <= 0x1F)) c |= 0x80;
+    if (inverse && !(c >= 0x1C && c <= 0x1F)) c |= 0x80;
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include "atascii/screen_internal.h"
 #include "display/gfx.h"
 #include "display/text_console.h"
+#include <cstring>
 
 namespace {
 constexpr uint8_t SPACE = 0x20;
@@ -61,7 +62,7 @@ namespace {
 // The rows kept on the screen, the cursor hidden, and the pixels of rows top..bottom moved one
 // row by the video BIOS scroll (filling with colour 0); false when no row is left to move. The
 // caller copies the model.
-bool scroll_pixels(Glyphex& g, int& top, int& bottom, bool up) {
+bool scroll_pixels(Glyphex& g, int& top, int& bottom, bool up, int lines = 1) {
     top = clamp_to(top, 0, ATASCII_ROWS - 1);
     bottom = clamp_to(bottom, 0, ATASCII_ROWS - 1);
     if (top > bottom) return false;
@@ -69,9 +70,9 @@ bool scroll_pixels(Glyphex& g, int& top, int& bottom, bool up) {
     uint8_t saved_attribute = g.console.text_attribute;
     g.console.text_attribute = 0;
     if (up)
-        scroll_up(g, 1, top, 0, bottom, atascii_last_column(g));
+        scroll_up(g, lines, top, 0, bottom, atascii_last_column(g));
     else
-        scroll_down(g, 1, top, 0, bottom, atascii_last_column(g));
+        scroll_down(g, lines, top, 0, bottom, atascii_last_column(g));
     g.console.text_attribute = saved_attribute;
     return true;
 }
@@ -86,6 +87,19 @@ void atascii_scroll_up(Glyphex& g, int top, int bottom) {
     }
     row_clear(g, bottom);
     cursor_show(g, g.term.cursor_row, g.term.cursor_col);
+}
+
+void atascii_scroll_up_rows(Glyphex& g, int top, int bottom, int lines) {
+    top = clamp_to(top, 0, ATASCII_ROWS - 1);
+    bottom = clamp_to(bottom, 0, ATASCII_ROWS - 1);
+    lines = clamp_to(lines, 1, bottom - top);
+    if (bottom <= top || !scroll_pixels(g, top, bottom, true, lines)) return;
+    AtasciiScreen& s = g.atascii;
+    std::memmove(s.cells[top], s.cells[top + lines],
+                 std::size_t(bottom + 1 - top - lines) * ATASCII_COLUMNS);
+    std::memmove(&s.row_end[top], &s.row_end[top + lines],
+                 std::size_t(bottom + 1 - top - lines) * sizeof s.row_end[0]);
+    for (int r = bottom - lines + 1; r <= bottom; ++r) row_clear(g, r);
 }
 
 void atascii_scroll_down(Glyphex& g, int top, int bottom) {

@@ -7,6 +7,7 @@
 // outside that range is brought back into it before any cell is touched.
 #include "atascii/tables.h"
 #include "core/glyphex.h"
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint8_t ATASCII_STATUS_ROW = 24;
@@ -14,11 +15,18 @@ constexpr uint8_t ATASCII_STATUS_ROW = 24;
 // One ATASCII code: written to the capture stream when capture is on (by the translation
 // mode), then drawn at the cursor or carried out as a control code.
 void atascii_put(Glyphex& g, uint8_t code);
+// Whether atascii_put draws a code as one cell at the cursor (no control code, no EOL).
+bool atascii_code_draws(uint8_t code);
+// atascii_put of each of n codes that all draw, leaving the screen, the model, the history and
+// the cursor as they would: the cursor is drawn at the end only (each code draws the cell the
+// cursor stood on) and a run of whole rows off the bottom of the region scrolls it once.
+void atascii_put_drawn(Glyphex& g, const uint8_t* codes, std::size_t n);
 // A typed key or a dump byte (low 8 bits): translated ASCII to ATASCII, bit 7 added when
 // inverse is on (except for the four cursor codes), then atascii_put.
 void atascii_put_key(Glyphex& g, int code);
 // The ATASCII code that atascii_put_key shows for a key or byte.
 uint8_t atascii_key_code(const Glyphex& g, int code);
+uint8_t atascii_key_code(int code, bool inverse); // with inverse on or off
 // Clear the graphics screen and the model, cursor home.
 void atascii_clear(Glyphex& g);
 // Draw the whole model again and show the cursor where it was last shown.

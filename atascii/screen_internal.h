@@ -43,3 +43,9 @@ inline void cursor_show_on(Glyphex& g, int row, int col) {
     s.cursor_shown_row = int16_t(row);
     s.cursor_shown_col = int16_t(col);
 }
+
+// The region's rows top..bottom moved up `lines` rows at once (at most bottom - top), as that
+// many single scrolls leave them when every row that comes in is written whole before the next
+// one: the cursor taken off and not shown again, the rows that leave the top of the screen
+// kept in the history in order, the rows that come in cleared.
+void atascii_scroll_up_rows(Glyphex& g, int top, int bottom, int lines);

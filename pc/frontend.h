@@ -15,6 +15,13 @@ class Frontend {
     // since the previous empty poll (no key, no screen change, no file work): the front end
     // may then sleep a little until input arrives. A busy program gets a quick turn.
     virtual void poll(Pc& pc, bool idle) = 0;
+    // How many of the coming polls, each after some work of the program (not idle), would do
+    // nothing at all: neither look at the PC nor put a key nor end the run. A program may do
+    // the work of that many steps before it polls again, and then tells skip_polls how many
+    // polls it left out; none by default.
+    virtual uint64_t quiet_polls(const Pc&) const { return 0; }
+    // Count n polls left out of those quiet_polls promised, as if each had happened.
+    virtual void skip_polls(Pc&, uint64_t) {}
     // The program waits for a key and the buffer is empty: push one, or end the run.
     virtual void wait_key(Pc& pc) = 0;
     // Wait ms milliseconds of the PC's clock, keeping the front end alive meanwhile.

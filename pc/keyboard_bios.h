@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard BIOS (INT 16h) over the emulated keyboard buffer, and the way a front end
 // puts keys into it.
+#include "pc/frontend.h"
 #include "pc/pc.h"
 #include <cstdint>
 
@@ -25,6 +26,17 @@ inline bool bios_key_waiting(Pc& pc) {
         pc.frontend->poll(pc, idle);
     }
     return !keyboard_empty(pc);
+}
+// How many coming polls of a busy program would find no key and do nothing else (no line to
+// serve, the front end's own promise): the steps a program may take before it polls again.
+inline uint64_t bios_quiet_polls(const Pc& pc) {
+    if (pc.serial.line || !keyboard_empty(pc)) return 0;
+    return pc.frontend ? pc.frontend->quiet_polls(pc) : UINT64_MAX;
+}
+// n of those polls left out, each counted as done after some work.
+inline void bios_skip_polls(Pc& pc, uint64_t n) {
+    if (pc.frontend) pc.frontend->skip_polls(pc, n);
+    pc.last_idle_activity = pc.activity + pc.video.generation;
 }
 // 00h: take the next key, waiting for one if the buffer is empty.
 BiosKey bios_take_key(Pc& pc);

@@ -9,6 +9,7 @@
 #include "shell/host_line.h"
 #include "shell/key_reader.h"
 #include "vt100/reset.h"
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -124,12 +125,66 @@ bool dump_plays_alone(const Glyphex& g) {
            (g.settings.dump_delay_ms == 0 || g.settings.cpu_mhz == 0) && g.pc.baud == 0;
 }
 
+// The code each dump byte draws through a translation's feed, or NOT_DRAWN for a byte the feed
+// drops or that does more than draw one cell; all_sets_inverse: the byte's top bit becomes the
+// inverse setting (translation All).
+constexpr uint16_t NOT_DRAWN = 0x100;
+struct DrawnCodes {
+    uint16_t code[256];
+    bool sets_inverse;
+};
+DrawnCodes drawn_codes(int translation) {
+    DrawnCodes d{};
+    d.sets_inverse = translation == TRANSLATION_ALL;
+    for (int b = 0; b < 256; ++b) {
+        uint8_t code = uint8_t(b);
+        if (translation == TRANSLATION_ALL) code = atascii_key_code(b & 0x7F, b > 127);
+        bool dropped_or_eol = translation != TRANSLATION_NONE &&
+                              (b == LINE_FEED || b == CARRIAGE_RETURN);
+        d.code[b] = dropped_or_eol || !atascii_code_draws(code) ? NOT_DRAWN : code;
+    }
+    return d;
+}
+
+// While the front end's coming polls are quiet, the bytes that only draw are taken together as
+// many as there are quiet polls (the first that does more is left for the next step) and drawn
+// as their steps one by one would leave the screen, their polls counted as done. Returns false
+// when none was taken.
+bool play_quiet_run(Glyphex& g, const DrawnCodes& drawn) {
+    constexpr std::size_t MOST = 4096;
+    uint64_t quiet = bios_quiet_polls(g.pc);
+    FILE* dump = g.run.dump;
+    if (quiet < 2 || !dump) return false;
+    uint8_t codes[MOST];
+    std::size_t most = quiet < MOST ? std::size_t(quiet) : MOST, n = 0;
+    int last = 0;
+    while (n < most) {
+        int byte = getc_unlocked(dump); // the stream's own buffer; the dump's reads are unlocked
+        if (byte == EOF) break;         // the next step meets the end again and ends the dump
+        uint16_t code = drawn.code[byte];
+        if (code == NOT_DRAWN) {
+            ungetc(byte, dump);
+            break;
+        }
+        codes[n++] = uint8_t(code);
+        last = byte;
+    }
+    if (n == 0) return false;
+    g.pc.activity += n; // a read each, as dos_getc counts them
+    if (drawn.sets_inverse) g.term.inverse = last > 127 ? 1 : 0;
+    atascii_put_drawn(g, codes, n);
+    bios_skip_polls(g.pc, n);
+    return true;
+}
+
 // The loop's steps while the dump plays alone: each one dump byte, then one key poll, as in the
 // loop, with the tests that only a key can change made once and the feed of the translation
-// chosen once. Returns the last poll's key: a key, or none when the dump has ended or a line
-// has bytes; the loop ends that step.
+// chosen once; runs of quiet polls as above. Returns the last poll's key: a key, or none when
+// the dump has ended or a line has bytes; the loop ends that step.
 template <bool (*feed)(Glyphex&, uint8_t)> KeyCode play_dump_alone(Glyphex& g) {
+    const DrawnCodes drawn = drawn_codes(g.settings.translation);
     for (;;) {
+        if (play_quiet_run(g, drawn)) continue;
         int byte = read_dump_byte(g);
         if (byte != DUMP_NONE) feed(g, uint8_t(byte));
         KeyCode key = read_key(g);

@@ -271,6 +271,14 @@ void HeadlessFrontend::poll(Pc& pc, bool) {
     }
     advance(pc, false);
 }
+// The polls of an idle command are quiet while no paste is going on; the caller sees that the
+// buffer is empty.
+uint64_t HeadlessFrontend::quiet_polls(const Pc&) const {
+    return paste_.active() ? 0 : idle_left_;
+}
+void HeadlessFrontend::skip_polls(Pc&, uint64_t n) {
+    idle_left_ -= n < idle_left_ ? n : idle_left_;
+}
 void HeadlessFrontend::wait_key(Pc& pc) {
     advance(pc, true);
 }

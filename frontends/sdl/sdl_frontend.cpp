@@ -444,6 +444,14 @@ void SdlFrontend::poll(Pc& pc, bool idle) {
     turn(pc, true, now() + IDLE_WAIT_SECONDS);
 }
 
+// The busy polls between two checks return at once.
+uint64_t SdlFrontend::quiet_polls(const Pc&) const {
+    return BUSY_POLLS_PER_CHECK - 1 - polls_ % BUSY_POLLS_PER_CHECK;
+}
+void SdlFrontend::skip_polls(Pc&, uint64_t n) {
+    polls_ += unsigned(n);
+}
+
 void SdlFrontend::wait_key(Pc& pc) {
     while (keyboard_empty(pc)) turn(pc, true, now() + IDLE_WAIT_SECONDS);
 }

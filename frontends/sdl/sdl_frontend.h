@@ -28,6 +28,8 @@ class SdlFrontend : public Frontend {
     bool open(const FrontendOptions& options, std::string& why);
 
     void poll(Pc& pc, bool idle) override;
+    uint64_t quiet_polls(const Pc& pc) const override;
+    void skip_polls(Pc& pc, uint64_t n) override;
     void wait_key(Pc& pc) override;
     void delay(Pc& pc, uint32_t ms) override;
     void bell(Pc& pc) override;

@@ -124,6 +124,12 @@ class TtyFrontend : public Frontend {
         pump(pc, IDLE_WAIT_MS);
     }
 
+    // The busy polls between two looks at the clock return at once.
+    uint64_t quiet_polls(const Pc&) const override {
+        return BUSY_POLLS_PER_CLOCK_READ - 1 - busy_polls_ % BUSY_POLLS_PER_CLOCK_READ;
+    }
+    void skip_polls(Pc&, uint64_t n) override { busy_polls_ += unsigned(n); }
+
     void wait_key(Pc& pc) override {
         for (;;) {
             end_if_asked();

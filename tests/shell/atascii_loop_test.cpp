@@ -20,8 +20,30 @@ struct Watching : KeyQueueFrontend {
     }
 };
 
+// With `promise` set, it promises quiet polls in runs of varied lengths (0 to 700) while it
+// has no key to type, so that the loop takes the dump's bytes together; every poll, taken or
+// left out, is counted, and each left out counts as an empty one.
+struct QuietRuns : Watching {
+    bool promise = false;
+    uint64_t quiet_left = 0, state = 7, skipped = 0;
+    uint64_t quiet_polls(const Pc&) const override {
+        return promise && keys.empty() ? quiet_left : 0;
+    }
+    void skip_polls(Pc&, uint64_t n) override {
+        quiet_left -= n;
+        polls += n;
+        empty_polls_in_a_row += n;
+        skipped += n;
+    }
+    void poll(Pc& pc, bool idle) override {
+        Watching::poll(pc, idle);
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        quiet_left = (state >> 33) % 701;
+    }
+};
+
 struct LoopMachine {
-    Watching fe;
+    QuietRuns fe;
     Pc pc;
     Glyphex g{pc};
     TempDir dir;
@@ -156,6 +178,81 @@ TEST(AtasciiLoop, ARunningDumpIsNotFlushedAtEveryStep) {
     m.run();
     EXPECT_EQ(largest_while_dumping, 0);
     EXPECT_EQ(read_file(m.dir.file("c.dat")), std::string(200, 'x')); // flushed once it ended
+}
+
+// The bytes of a dump taken together while the polls are quiet leave everything as the same
+// dump taken a byte a step: the frame buffer, the cells and their ends, the cursor (shown or
+// not, with a heart under it), the wrap, the inverse setting, the BIOS cursor, the history of
+// rows scrolled off and the count of polls. Dumps of long runs of whole rows (the region
+// scrolled several rows at once), of short pieces between EOLs, and of every code at random
+// (the control codes, a clear now and then, line feeds and carriage returns).
+TEST(AtasciiLoop, ADumpTakenInRunsOfQuietPollsLeavesWhatOneByteAStepLeaves) {
+    uint32_t state = 1;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xFFFF;
+    };
+    std::string rows, pieces, anything;
+    // Lines of whole rows, each ended by an EOL that the wrap before it swallows.
+    while (rows.size() < 12000) {
+        for (unsigned i = 40 * (1 + next() % 30); i > 0; --i) {
+            uint8_t c = uint8_t(next());
+            rows += char(i % 7 == 0 ? 0 : atascii_code_draws(c) ? c : 'A');
+        }
+        rows += '\x9B';
+    }
+    for (int i = 0; i < 3000; ++i) pieces += char(next() % 11 == 0 ? 0x9B : next() % 128);
+    for (int i = 0; i < 6000; ++i) {
+        unsigned c = next() % 256;
+        anything += char(c == 0x7D && next() % 8 != 0 ? 'x' : c);
+    }
+    struct Case {
+        const char* name;
+        const std::string& dump;
+        TranslationMode translation;
+        uint16_t cursor;
+    };
+    for (const Case& c : {Case{"rows", rows, TRANSLATION_NONE, 1},
+                          Case{"rows, no cursor", rows, TRANSLATION_NONE, 0},
+                          Case{"rows, all", rows, TRANSLATION_ALL, 1},
+                          Case{"pieces", pieces, TRANSLATION_NONE, 1},
+                          Case{"pieces, CR LF", pieces, TRANSLATION_CRLF, 1},
+                          Case{"anything", anything, TRANSLATION_NONE, 1},
+                          Case{"anything, CR LF", anything, TRANSLATION_CRLF, 0},
+                          Case{"anything, all", anything, TRANSLATION_ALL, 1}}) {
+        SCOPED_TRACE(c.name);
+        LoopMachine one, runs;
+        runs.fe.promise = true;
+        for (LoopMachine* m : {&one, &runs}) {
+            m->dump(c.dump, c.translation);
+            m->g.settings.graphics_cursor = c.cursor;
+            m->fe.max_empty_polls = c.dump.size() + 100;
+            m->keys({"Alt-F5"});
+            m->run();
+        }
+        EXPECT_GT(runs.fe.skipped, c.dump.size() / 2);
+        EXPECT_EQ(runs.fe.polls, one.fe.polls);
+        EXPECT_EQ(std::memcmp(runs.pc.video.memory, one.pc.video.memory, VIDEO_MEMORY_SIZE), 0);
+        const AtasciiScreen &a = runs.g.atascii, &b = one.g.atascii;
+        EXPECT_EQ(std::memcmp(a.cells, b.cells, sizeof a.cells), 0);
+        EXPECT_EQ(std::memcmp(a.row_end, b.row_end, sizeof a.row_end), 0);
+        EXPECT_EQ(a.cursor_shown, b.cursor_shown);
+        EXPECT_EQ(a.cursor_shown_row, b.cursor_shown_row);
+        EXPECT_EQ(a.cursor_shown_col, b.cursor_shown_col);
+        EXPECT_EQ(a.atascii_wrap_pending, b.atascii_wrap_pending);
+        EXPECT_EQ(runs.g.term.cursor_row, one.g.term.cursor_row);
+        EXPECT_EQ(runs.g.term.cursor_col, one.g.term.cursor_col);
+        EXPECT_EQ(runs.g.term.inverse, one.g.term.inverse);
+        EXPECT_EQ(runs.pc.video.cursor_row[0], one.pc.video.cursor_row[0]);
+        EXPECT_EQ(runs.pc.video.cursor_col[0], one.pc.video.cursor_col[0]);
+        ASSERT_EQ(runs.pc.scrollback.pushed(), one.pc.scrollback.pushed());
+        ASSERT_EQ(runs.pc.scrollback.size(), one.pc.scrollback.size());
+        for (std::size_t i = 0; i < one.pc.scrollback.size(); ++i) {
+            ScrollbackRow x = runs.pc.scrollback.row(i), y = one.pc.scrollback.row(i);
+            ASSERT_EQ(x.size, y.size);
+            ASSERT_EQ(std::memcmp(x.bytes, y.bytes, x.size), 0) << "history row " << i;
+        }
+    }
 }
 
 TEST(AtasciiLoop, TheDumpReportWrapsAndKeepsTheCursorBelowIt) {
