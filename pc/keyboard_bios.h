@@ -27,11 +27,17 @@ inline bool bios_key_waiting(Pc& pc) {
     }
     return !keyboard_empty(pc);
 }
-// How many coming polls of a busy program would find no key and do nothing else (no line to
-// serve, the front end's own promise): the steps a program may take before it polls again.
+// How many coming polls of a busy program would find no key and do nothing else (the line's
+// service idle while the program takes one received byte a step, the front end's own promise):
+// the steps a program may take before it polls again.
 inline uint64_t bios_quiet_polls(const Pc& pc) {
-    if (pc.serial.line || !keyboard_empty(pc)) return 0;
-    return pc.frontend ? pc.frontend->quiet_polls(pc) : UINT64_MAX;
+    if (!keyboard_empty(pc)) return 0;
+    uint64_t quiet = pc.frontend ? pc.frontend->quiet_polls(pc) : UINT64_MAX;
+    if (pc.serial.line && quiet > 0) {
+        uint64_t line = serial_quiet_polls(pc);
+        if (line < quiet) quiet = line;
+    }
+    return quiet;
 }
 // n of those polls left out, each counted as done after some work.
 inline void bios_skip_polls(Pc& pc, uint64_t n) {

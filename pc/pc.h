@@ -116,6 +116,15 @@ inline int serial_receive(Pc& pc) {
     if (s.observer) s.observer->taken(byte);
     return byte;
 }
+// n received bytes taken at once (at most those waiting), as n calls of serial_receive would.
+inline void serial_take(Pc& pc, std::size_t n) {
+    SerialPort& s = pc.serial;
+    if (n > s.received.size()) n = s.received.size();
+    s.delivered += n;
+    if (s.observer)
+        for (std::size_t i = 0; i < n; ++i) s.observer->taken(s.received.front()[i]);
+    s.received.drop(n);
+}
 // One byte has been shown: with a baud rate set, the PC's clock waits the time the byte takes
 // on the line, ten bits of it.
 void pc_pace_byte_at_baud(Pc& pc);

@@ -283,6 +283,12 @@ void serial_poll_service(Pc& pc) {
         serial_service(pc);
 }
 
+uint64_t serial_quiet_polls(const Pc& pc) {
+    const SerialPort& s = pc.serial;
+    if (!s.line || s.transfer || !s.to_send.empty() || s.received.size() <= RECEIVE_LOW) return 0;
+    return s.received.size() - RECEIVE_LOW;
+}
+
 LineWait serial_wait(const Pc& pc) {
     const SerialPort& s = pc.serial;
     if (s.transfer) {

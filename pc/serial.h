@@ -128,6 +128,10 @@ TransferProgress serial_transfer_progress(const Pc& pc);
 void serial_service(Pc& pc);
 // The keyboard poll's share of the service: cheap while nothing flows.
 void serial_poll_service(Pc& pc);
+// How many coming polls' shares do nothing while the program takes one received byte a step:
+// nothing waits to be sent, no transfer runs and the bytes received stay above the level at
+// which they are topped up. 0 with no line.
+uint64_t serial_quiet_polls(const Pc& pc);
 // What a front end that sleeps should also wake for.
 LineWait serial_wait(const Pc& pc);
 // Wait at most ms for the line to move (what serial_wait names), then service it.

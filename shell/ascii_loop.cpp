@@ -11,6 +11,7 @@
 #include "shell/key_reader.h"
 #include "vt100/encode.h"
 #include "vt100/reset.h"
+#include <cstdio>
 
 namespace {
 
@@ -68,20 +69,36 @@ bool dump_plays_alone(const Glyphex& g) {
 // or none when the dump has ended or a line has bytes for the screen; the loop ends that step.
 // A line that a turn opens changes nothing here before its first byte, in the loop's step
 // either.
+// While the front end's coming polls are quiet, as many bytes as there are quiet polls are
+// taken one after another, their polls counted as done: a key, the end of the dump or a line's
+// byte can only come at a poll that is not quiet.
+inline void dump_byte_alone(Glyphex& g, VtRun& run, int byte) {
+    g.term.inverse = byte > 127 ? 1 : 0;
+    uint8_t k = uint8_t(byte & 0x7F);
+    if (key_has_own_encoding(k)) { // Backspace
+        run.room = 0;
+        encode_key_to_screen(g, KeyCode(k));
+    } else { // the port is on the screen
+        vt_input_in_run(g, run, k);
+    }
+}
 KeyCode play_dump_alone(Glyphex& g) {
     VtRun run; // the key polls between the bytes only read the screen
     for (;;) {
-        int byte = read_dump_byte(g);
-        if (byte != DUMP_NONE) {
-            g.term.inverse = byte > 127 ? 1 : 0;
-            uint8_t k = uint8_t(byte & 0x7F);
-            if (key_has_own_encoding(k)) { // Backspace
-                run.room = 0;
-                encode_key_to_screen(g, KeyCode(k));
-            } else { // the port is on the screen
-                vt_input_in_run(g, run, k);
+        uint64_t quiet = bios_quiet_polls(g.pc);
+        if (quiet >= 2 && g.run.dump) {
+            FILE* dump = g.run.dump;
+            uint64_t n = 0;
+            for (int byte; n < quiet && (byte = getc_unlocked(dump)) != EOF; ++n)
+                dump_byte_alone(g, run, byte); // EOF: the next step meets the end again
+            if (n > 0) {
+                g.pc.activity += n; // a read each, as dos_getc counts them
+                bios_skip_polls(g.pc, n);
+                continue;
             }
         }
+        int byte = read_dump_byte(g);
+        if (byte != DUMP_NONE) dump_byte_alone(g, run, byte);
         KeyCode key = read_key(g);
         if (key != KEY_NONE || g.run.dump_on != 1 || serial_has_input(g.pc)) return key;
     }
@@ -99,11 +116,30 @@ bool line_plays_alone(const Glyphex& g) {
 // The loop's steps while the line plays alone: each one byte of the line, then one key poll,
 // as in the loop. Returns the last poll's key: a key, or none when the line has no byte left
 // or has closed; the loop ends that step.
+// While the polls are quiet (the line's service idle, the front end's promise), the bytes are
+// taken one after another as above; a byte that gives the host an answer ends the run, and
+// the poll after it is the loop's.
 KeyCode play_line_alone(Glyphex& g) {
     VtRun run; // the key polls between the bytes only read the screen
+    const SerialPort& port = g.pc.serial;
     for (;;) {
-        int byte = serial_receive(g.pc);
-        if (byte >= 0) vt_input_in_run(g, run, uint8_t(byte));
+        uint64_t quiet = bios_quiet_polls(g.pc);
+        if (quiet >= 2) {
+            uint64_t n = 0;
+            bool answered = false;
+            while (n < quiet && !answered) {
+                int byte = serial_receive(g.pc); // the quiet polls leave bytes waiting
+                if (byte < 0) break;
+                vt_input_in_run(g, run, uint8_t(byte));
+                ++n;
+                answered = !port.to_send.empty();
+            }
+            bios_skip_polls(g.pc, answered ? n - 1 : n);
+            if (!answered && n > 0) continue;
+        } else {
+            int byte = serial_receive(g.pc);
+            if (byte >= 0) vt_input_in_run(g, run, uint8_t(byte));
+        }
         KeyCode key = read_key(g);
         if (key != KEY_NONE || !serial_has_input(g.pc) || !serial_line_open(g.pc) ||
             g.vt.port.to != VtPortTo::Line)

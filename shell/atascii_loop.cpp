@@ -9,6 +9,7 @@
 #include "shell/host_line.h"
 #include "shell/key_reader.h"
 #include "vt100/reset.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -125,38 +126,53 @@ bool dump_plays_alone(const Glyphex& g) {
            (g.settings.dump_delay_ms == 0 || g.settings.cpu_mhz == 0) && g.pc.baud == 0;
 }
 
-// The code each dump byte draws through a translation's feed, or NOT_DRAWN for a byte the feed
-// drops or that does more than draw one cell; all_sets_inverse: the byte's top bit becomes the
-// inverse setting (translation All).
+// The code each byte draws through a translation, or NOT_DRAWN for a byte that is dropped or
+// does more than draw one cell; sets_inverse: the byte's top bit becomes the inverse setting
+// (a dump in translation All; a line's bytes leave it alone).
 constexpr uint16_t NOT_DRAWN = 0x100;
+constexpr std::size_t QUIET_RUN_MOST = 4096;
 struct DrawnCodes {
     uint16_t code[256];
     bool sets_inverse;
 };
-DrawnCodes drawn_codes(int translation) {
+DrawnCodes make_drawn_codes(int translation, bool dump) {
     DrawnCodes d{};
-    d.sets_inverse = translation == TRANSLATION_ALL;
+    d.sets_inverse = dump && translation == TRANSLATION_ALL;
     for (int b = 0; b < 256; ++b) {
         uint8_t code = uint8_t(b);
         if (translation == TRANSLATION_ALL) code = atascii_key_code(b & 0x7F, b > 127);
-        bool dropped_or_eol = translation != TRANSLATION_NONE &&
+        bool dropped_or_eol = (translation == TRANSLATION_CRLF || translation == TRANSLATION_ALL) &&
                               (b == LINE_FEED || b == CARRIAGE_RETURN);
         d.code[b] = dropped_or_eol || !atascii_code_draws(code) ? NOT_DRAWN : code;
     }
     return d;
 }
+// Made once: a translation outside the three feeds bytes unchanged, as None does.
+const DrawnCodes& drawn_codes(int translation, bool dump) {
+    static const DrawnCodes tables[2][3] = {
+        {make_drawn_codes(0, false), make_drawn_codes(1, false), make_drawn_codes(2, false)},
+        {make_drawn_codes(0, true), make_drawn_codes(1, true), make_drawn_codes(2, true)}};
+    return tables[dump][translation >= 0 && translation < 3 ? translation : 0];
+}
 
-// While the front end's coming polls are quiet, the bytes that only draw are taken together as
-// many as there are quiet polls (the first that does more is left for the next step) and drawn
-// as their steps one by one would leave the screen, their polls counted as done. Returns false
-// when none was taken.
-bool play_quiet_run(Glyphex& g, const DrawnCodes& drawn) {
-    constexpr std::size_t MOST = 4096;
+// n codes taken from bytes whose last was `last`, drawn as their steps one by one would leave
+// the screen, and their polls counted as done.
+void draw_quiet_run(Glyphex& g, const DrawnCodes& drawn, const uint8_t* codes, std::size_t n,
+                    int last) {
+    if (drawn.sets_inverse) g.term.inverse = last > 127 ? 1 : 0;
+    atascii_put_drawn(g, codes, n);
+    bios_skip_polls(g.pc, n);
+}
+
+// While the front end's coming polls are quiet, the dump's bytes that only draw are taken
+// together, as many as there are quiet polls (the first that does more is left for the next
+// step). False when none was taken.
+bool play_quiet_dump_run(Glyphex& g, const DrawnCodes& drawn) {
     uint64_t quiet = bios_quiet_polls(g.pc);
     FILE* dump = g.run.dump;
     if (quiet < 2 || !dump) return false;
-    uint8_t codes[MOST];
-    std::size_t most = quiet < MOST ? std::size_t(quiet) : MOST, n = 0;
+    uint8_t codes[QUIET_RUN_MOST];
+    std::size_t most = quiet < QUIET_RUN_MOST ? std::size_t(quiet) : QUIET_RUN_MOST, n = 0;
     int last = 0;
     while (n < most) {
         int byte = getc_unlocked(dump); // the stream's own buffer; the dump's reads are unlocked
@@ -171,9 +187,31 @@ bool play_quiet_run(Glyphex& g, const DrawnCodes& drawn) {
     }
     if (n == 0) return false;
     g.pc.activity += n; // a read each, as dos_getc counts them
-    if (drawn.sets_inverse) g.term.inverse = last > 127 ? 1 : 0;
-    atascii_put_drawn(g, codes, n);
-    bios_skip_polls(g.pc, n);
+    draw_quiet_run(g, drawn, codes, n, last);
+    return true;
+}
+
+// The same for a line's bytes with no dump playing and no capture, while the line's service
+// and the front end's turns are quiet.
+bool play_quiet_line_run(Glyphex& g) {
+    if (g.run.dump_on == 1 || g.run.capture_on == 1 || g.run.capture_lost == 1 ||
+        g.pc.baud != 0 || !serial_line_open(g.pc) || !serial_has_input(g.pc))
+        return false;
+    uint64_t quiet = bios_quiet_polls(g.pc);
+    if (quiet < 2) return false;
+    const DrawnCodes& drawn = drawn_codes(g.line.translation, false);
+    const ByteQueue& received = g.pc.serial.received;
+    const uint8_t* bytes = received.front();
+    std::size_t most = std::min({std::size_t(std::min<uint64_t>(quiet, QUIET_RUN_MOST)),
+                                 received.size()}),
+                n = 0;
+    uint8_t codes[QUIET_RUN_MOST];
+    for (uint16_t code; n < most && (code = drawn.code[bytes[n]]) != NOT_DRAWN; ++n)
+        codes[n] = uint8_t(code);
+    if (n == 0) return false;
+    int last = bytes[n - 1];
+    serial_take(g.pc, n);
+    draw_quiet_run(g, drawn, codes, n, last);
     return true;
 }
 
@@ -182,9 +220,9 @@ bool play_quiet_run(Glyphex& g, const DrawnCodes& drawn) {
 // chosen once; runs of quiet polls as above. Returns the last poll's key: a key, or none when
 // the dump has ended or a line has bytes; the loop ends that step.
 template <bool (*feed)(Glyphex&, uint8_t)> KeyCode play_dump_alone(Glyphex& g) {
-    const DrawnCodes drawn = drawn_codes(g.settings.translation);
+    const DrawnCodes& drawn = drawn_codes(g.settings.translation, true);
     for (;;) {
-        if (play_quiet_run(g, drawn)) continue;
+        if (play_quiet_dump_run(g, drawn)) continue;
         int byte = read_dump_byte(g);
         if (byte != DUMP_NONE) feed(g, uint8_t(byte));
         KeyCode key = read_key(g);
@@ -239,8 +277,11 @@ void atascii_emulation_loop(Glyphex& g) {
     KeyCode key;
     do {
         show_lost_capture(g);
+        key = KEY_NONE;
         if (dump_plays_alone(g)) {
             key = play_dump_alone(g);
+        } else if (play_quiet_line_run(g)) {
+            continue;
         } else {
             if (g.run.dump_on == 1) dump_step(g);
             if (serial_has_input(g.pc)) atascii_line_step(g);

@@ -3,6 +3,7 @@
 #include "frontends/headless/snapshot.h"
 #include "pc/dos.h"
 #include "pc/keyboard_bios.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -271,13 +272,24 @@ void HeadlessFrontend::poll(Pc& pc, bool) {
     }
     advance(pc, false);
 }
-// The polls of an idle command are quiet while no paste is going on; the caller sees that the
-// buffer is empty.
-uint64_t HeadlessFrontend::quiet_polls(const Pc&) const {
-    return paste_.active() ? 0 : idle_left_;
+// The polls of an idle command are quiet while no paste is going on, and those of an await for
+// a count of bytes until the count or the look at the clock comes, while bytes wait (the
+// program takes one a step); the caller sees that the buffer is empty.
+uint64_t HeadlessFrontend::quiet_polls(const Pc& pc) const {
+    if (paste_.active()) return 0;
+    if (idle_left_ > 0) return idle_left_;
+    if (!awaiting_ || !await_count_only_) return 0;
+    const SerialPort& s = pc.serial;
+    uint64_t quiet = AWAIT_CLOCK_POLLS - 1 - await_polls_ % AWAIT_CLOCK_POLLS;
+    uint64_t by_count = await_bytes_ > s.delivered ? await_bytes_ - s.delivered - 1 : 0;
+    uint64_t by_bytes = s.received.empty() ? 0 : s.received.size() - 1;
+    return std::min({quiet, by_count, by_bytes});
 }
 void HeadlessFrontend::skip_polls(Pc&, uint64_t n) {
-    idle_left_ -= n < idle_left_ ? n : idle_left_;
+    if (idle_left_ > 0)
+        idle_left_ -= n < idle_left_ ? n : idle_left_;
+    else if (awaiting_)
+        await_polls_ += unsigned(n);
 }
 void HeadlessFrontend::wait_key(Pc& pc) {
     advance(pc, true);
