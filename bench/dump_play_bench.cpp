@@ -19,7 +19,7 @@
 // sides must end on the same screen: the text of the VT100 rows, the frame buffer of the
 // ATASCII text rows (not against the floor, which does not scroll). Exits with status 1 when
 // the VT100 dump is not at least twice as fast as libvterm's screen layer, the ATASCII dump
-// not at least three times as fast as the per-pixel drawing nor 0.06 of the speed of the floor
+// not at least three times as fast as the per-pixel drawing nor 0.25 of the speed of the floor
 // (in processor time), or a glyphex run's peak resident size is 16 MiB or more.
 //
 //   dump_play_bench [megabytes] [most pairs]      (default 16 and 9)
@@ -36,9 +36,10 @@ namespace {
 constexpr double VT100_BOUND = 2.0;
 constexpr double VT100_MIXED_BOUND = 3.0;
 constexpr double ATASCII_BOUND = 3.0;
-// Before the cells were drawn from ready bytes the dump ran at 0.047 to 0.05 of the floor's
-// speed, now at 0.07 to 0.095 on the loaded machine the bound was set on.
-constexpr double ATASCII_FLOOR_BOUND = 0.06;
+// The dump ran at 0.047 to 0.05 of the floor's speed before the cells were drawn from ready
+// bytes, 0.07 to 0.11 after, and 0.40 to 0.48 since the bytes that only draw are taken
+// together while the front end's polls are quiet.
+constexpr double ATASCII_FLOOR_BOUND = 0.25;
 constexpr long PEAK_KIB_BOUND = 16 * 1024;
 
 [[noreturn]] void fail(const std::string& message) {

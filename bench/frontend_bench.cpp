@@ -421,9 +421,9 @@ class SixelPty {
     std::atomic<uint64_t> pictures_{0};
 };
 
-// While a dump scrolls the Atari screen all the time, the terminal's glyphex sends at least
-// SIXEL_RATE_FLOOR sixel pictures (bands) a second: half of the 54 this machine measured (60
-// is the most it sends).
+// While a dump scrolls the Atari screen all the time (hearts from /dev/zero, which never ends
+// however fast it plays), the terminal's glyphex sends at least SIXEL_RATE_FLOOR sixel
+// pictures (bands) a second: half of the 54 this machine measured (60 is the most it sends).
 constexpr double SIXEL_RATE_FLOOR = 27;
 
 TEST(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
@@ -431,9 +431,6 @@ TEST(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
     GTEST_FAIL() << "built without the terminal front end or libsixel";
 #endif
     TempDir dir;
-    std::string text;
-    for (int i = 0; text.size() < 60000000; ++i) text += "line " + std::to_string(i) + " of it\r\n";
-    write_file(dir.file("dump.txt"), text);
     SixelPty pty(dir);
     ASSERT_GT(pty.pid(), 0);
     auto wait_pictures = [&](uint64_t more) {
@@ -443,7 +440,7 @@ TEST(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
     };
     ASSERT_TRUE(wait_pictures(1)) << "no sixel picture";
     // The menu's keys: ATASCII, the dump file and its delay, the loop, the dump.
-    for (const char* keys : {"a", "d", "dump.txt\r", "0\r", "\x1b[21~"}) {
+    for (const char* keys : {"a", "d", "/dev/zero\r", "0\r", "\x1b[21~"}) {
         pty.send(keys);
         ASSERT_TRUE(wait_pictures(1)) << "no picture after " << keys;
     }

@@ -309,11 +309,10 @@ INSTANTIATE_TEST_SUITE_P(Loops, LineThroughput,
 
 // 64 MiB through a loopback raw line into each emulation loop against the same bytes played
 // there as a dump: the line's own costs (the port's service and queues, the front end's turn
-// and the await at every byte) against the drawing's. ATASCII: printable codes, plain and
-// inverse, the line at most 1.5 times the dump; ASCII: lines of printable text ended by CR
-// LF, printed only (its dump is cheaper a byte, and the line's share measured 1.3 to 2.0
-// times). Processor time of glyphex, in pairs (the board's sending is the bench's own, not
-// counted); both end on the same screen.
+// and the await) against the drawing's: the line at most 1.5 times the dump. ATASCII:
+// printable codes, plain and inverse; ASCII: lines of printable text ended by CR LF.
+// Processor time of glyphex, in pairs (the board's sending is the bench's own, not counted);
+// both end on the same screen.
 std::string sixty_four_mib(bool atascii) {
     std::string s;
     s.reserve(64u << 20);
@@ -366,7 +365,7 @@ TEST_P(LineAgainstDump, SixtyFourMibOfRawLineAgainstTheSameDump) {
     const paired::Result r = paired::compare(
         {std::string(GetParam().name) +
              " loop, 64 MiB over a raw loopback line against the same bytes dumped, processor time",
-         atascii ? paired::Bound::at_most(1.5) : paired::Bound::none(),
+         paired::Bound::at_most(1.5),
          {3, 9}},
         paired::Ratio::Cost, {"line", [&] { return glyphex(line); }},
         {"dump", [&] {

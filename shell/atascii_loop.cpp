@@ -126,10 +126,13 @@ bool dump_plays_alone(const Glyphex& g) {
            (g.settings.dump_delay_ms == 0 || g.settings.cpu_mhz == 0) && g.pc.baud == 0;
 }
 
-// The code each byte draws through a translation, or NOT_DRAWN for a byte that is dropped or
-// does more than draw one cell; sets_inverse: the byte's top bit becomes the inverse setting
-// (a dump in translation All; a line's bytes leave it alone).
+// The code each byte draws through a translation; DROPPED for a dump's byte that the
+// translation drops (a line's is NOT_DRAWN: the poll after it would be idle, as nothing was
+// read from a file); NOT_DRAWN for one that does more than draw one cell. sets_inverse: the
+// byte's top bit becomes the inverse setting (a dump in translation All; a line's bytes leave
+// it alone).
 constexpr uint16_t NOT_DRAWN = 0x100;
+constexpr uint16_t DROPPED = 0x200;
 constexpr std::size_t QUIET_RUN_MOST = 4096;
 struct DrawnCodes {
     uint16_t code[256];
@@ -138,12 +141,16 @@ struct DrawnCodes {
 DrawnCodes make_drawn_codes(int translation, bool dump) {
     DrawnCodes d{};
     d.sets_inverse = dump && translation == TRANSLATION_ALL;
+    bool translated = translation == TRANSLATION_CRLF || translation == TRANSLATION_ALL;
     for (int b = 0; b < 256; ++b) {
         uint8_t code = uint8_t(b);
         if (translation == TRANSLATION_ALL) code = atascii_key_code(b & 0x7F, b > 127);
-        bool dropped_or_eol = (translation == TRANSLATION_CRLF || translation == TRANSLATION_ALL) &&
-                              (b == LINE_FEED || b == CARRIAGE_RETURN);
-        d.code[b] = dropped_or_eol || !atascii_code_draws(code) ? NOT_DRAWN : code;
+        if (translated && b == LINE_FEED)
+            d.code[b] = dump ? DROPPED : NOT_DRAWN;
+        else if ((translated && b == CARRIAGE_RETURN) || !atascii_code_draws(code))
+            d.code[b] = NOT_DRAWN;
+        else
+            d.code[b] = code;
     }
     return d;
 }
@@ -155,13 +162,15 @@ const DrawnCodes& drawn_codes(int translation, bool dump) {
     return tables[dump][translation >= 0 && translation < 3 ? translation : 0];
 }
 
-// n codes taken from bytes whose last was `last`, drawn as their steps one by one would leave
-// the screen, and their polls counted as done.
+// n codes taken from the bytes of `steps` steps, the last drawn one `last`, drawn as their
+// steps one by one would leave the screen, and the steps' polls counted as done.
 void draw_quiet_run(Glyphex& g, const DrawnCodes& drawn, const uint8_t* codes, std::size_t n,
-                    int last) {
-    if (drawn.sets_inverse) g.term.inverse = last > 127 ? 1 : 0;
-    atascii_put_drawn(g, codes, n);
-    bios_skip_polls(g.pc, n);
+                    int last, std::size_t steps) {
+    if (n > 0) {
+        if (drawn.sets_inverse) g.term.inverse = last > 127 ? 1 : 0;
+        atascii_put_drawn(g, codes, n);
+    }
+    bios_skip_polls(g.pc, steps);
 }
 
 // While the front end's coming polls are quiet, the dump's bytes that only draw are taken
@@ -172,9 +181,10 @@ bool play_quiet_dump_run(Glyphex& g, const DrawnCodes& drawn) {
     FILE* dump = g.run.dump;
     if (quiet < 2 || !dump) return false;
     uint8_t codes[QUIET_RUN_MOST];
-    std::size_t most = quiet < QUIET_RUN_MOST ? std::size_t(quiet) : QUIET_RUN_MOST, n = 0;
+    std::size_t most = quiet < QUIET_RUN_MOST ? std::size_t(quiet) : QUIET_RUN_MOST, n = 0,
+                steps = 0;
     int last = 0;
-    while (n < most) {
+    for (; steps < most; ++steps) {
         int byte = getc_unlocked(dump); // the stream's own buffer; the dump's reads are unlocked
         if (byte == EOF) break;         // the next step meets the end again and ends the dump
         uint16_t code = drawn.code[byte];
@@ -182,28 +192,29 @@ bool play_quiet_dump_run(Glyphex& g, const DrawnCodes& drawn) {
             ungetc(byte, dump);
             break;
         }
+        if (code == DROPPED) continue;
         codes[n++] = uint8_t(code);
         last = byte;
     }
-    if (n == 0) return false;
-    g.pc.activity += n; // a read each, as dos_getc counts them
-    draw_quiet_run(g, drawn, codes, n, last);
+    if (steps == 0) return false;
+    g.pc.activity += steps; // a read each, as dos_getc counts them
+    draw_quiet_run(g, drawn, codes, n, last, steps);
     return true;
 }
 
 // The same for a line's bytes with no dump playing and no capture, while the line's service
 // and the front end's turns are quiet.
 bool play_quiet_line_run(Glyphex& g) {
-    if (g.run.dump_on == 1 || g.run.capture_on == 1 || g.run.capture_lost == 1 ||
-        g.pc.baud != 0 || !serial_line_open(g.pc) || !serial_has_input(g.pc))
+    if (g.run.dump_on == 1 || g.run.capture_on == 1 || g.run.capture_lost == 1 || g.pc.baud != 0 ||
+        !serial_line_open(g.pc) || !serial_has_input(g.pc))
         return false;
     uint64_t quiet = bios_quiet_polls(g.pc);
     if (quiet < 2) return false;
     const DrawnCodes& drawn = drawn_codes(g.line.translation, false);
     const ByteQueue& received = g.pc.serial.received;
     const uint8_t* bytes = received.front();
-    std::size_t most = std::min({std::size_t(std::min<uint64_t>(quiet, QUIET_RUN_MOST)),
-                                 received.size()}),
+    std::size_t most = std::min(
+                    {std::size_t(std::min<uint64_t>(quiet, QUIET_RUN_MOST)), received.size()}),
                 n = 0;
     uint8_t codes[QUIET_RUN_MOST];
     for (uint16_t code; n < most && (code = drawn.code[bytes[n]]) != NOT_DRAWN; ++n)
@@ -211,7 +222,7 @@ bool play_quiet_line_run(Glyphex& g) {
     if (n == 0) return false;
     int last = bytes[n - 1];
     serial_take(g.pc, n);
-    draw_quiet_run(g, drawn, codes, n, last);
+    draw_quiet_run(g, drawn, codes, n, last, n);
     return true;
 }
 

@@ -212,14 +212,14 @@ TEST(AtasciiLoop, ADumpTakenInRunsOfQuietPollsLeavesWhatOneByteAStepLeaves) {
         TranslationMode translation;
         uint16_t cursor;
     };
-    for (const Case& c : {Case{"rows", rows, TRANSLATION_NONE, 1},
-                          Case{"rows, no cursor", rows, TRANSLATION_NONE, 0},
-                          Case{"rows, all", rows, TRANSLATION_ALL, 1},
-                          Case{"pieces", pieces, TRANSLATION_NONE, 1},
-                          Case{"pieces, CR LF", pieces, TRANSLATION_CRLF, 1},
-                          Case{"anything", anything, TRANSLATION_NONE, 1},
-                          Case{"anything, CR LF", anything, TRANSLATION_CRLF, 0},
-                          Case{"anything, all", anything, TRANSLATION_ALL, 1}}) {
+    for (const Case& c :
+         {Case{"rows", rows, TRANSLATION_NONE, 1},
+          Case{"rows, no cursor", rows, TRANSLATION_NONE, 0},
+          Case{"rows, all", rows, TRANSLATION_ALL, 1}, Case{"pieces", pieces, TRANSLATION_NONE, 1},
+          Case{"pieces, CR LF", pieces, TRANSLATION_CRLF, 1},
+          Case{"anything", anything, TRANSLATION_NONE, 1},
+          Case{"anything, CR LF", anything, TRANSLATION_CRLF, 0},
+          Case{"anything, all", anything, TRANSLATION_ALL, 1}}) {
         SCOPED_TRACE(c.name);
         LoopMachine one, runs;
         runs.fe.promise = true;
