@@ -188,6 +188,22 @@ void RenderFrontend::poll(Pc& pc, bool idle) {
     }
 }
 
+// The busy polls before the job's next moment (a frame, the byte of --at, the bound of the
+// file's length) only count.
+uint64_t RenderFrontend::quiet_polls(const Pc&) const {
+    if (polls_ == 0 || !error_.empty() || polls_ > job_.max_bytes) return 0;
+    uint64_t quiet = job_.max_bytes + 1 - polls_;
+    if (job_.format == RenderFormat::Gif) {
+        uint64_t every = uint64_t(job_.frame_bytes);
+        quiet = std::min(quiet, every - 1 - polls_ % every);
+    }
+    if (job_.at_bytes > polls_) quiet = std::min(quiet, job_.at_bytes - polls_ - 1);
+    return quiet;
+}
+void RenderFrontend::skip_polls(Pc&, uint64_t n) {
+    polls_ += n;
+}
+
 void RenderFrontend::note_past_end() {
     std::fprintf(stderr, "glyphex render: %s ends before byte %llu: %s shows its end\n",
                  job_.title.c_str(), static_cast<unsigned long long>(job_.at_bytes),

@@ -77,6 +77,8 @@ class RenderFrontend : public Frontend {
   public:
     explicit RenderFrontend(RenderJob job);
     void poll(Pc& pc, bool idle) override;
+    uint64_t quiet_polls(const Pc& pc) const override;
+    void skip_polls(Pc& pc, uint64_t n) override;
     void wait_key(Pc& pc) override;
     void delay(Pc& pc, uint32_t ms) override;
     int run_child(Pc& pc, const std::vector<std::string>& argv) override;
