@@ -268,6 +268,16 @@ void RenderFrontend::finish(Pc& pc) {
     } else if (ok) {
         switch (job_.format) {
         case RenderFormat::Png:
+            // A graphics mode shows at most four colours: its picture is made in their indices
+            // from the video memory. A text mode is drawn in colours.
+            if (!mode_is_text(pc.video.mode)) {
+                shape_packed_screen(pc.video, job_.shape, job_.colors, packed_, packed_bytes_);
+                ok = output_.open(pc, job_.output, error_, job_.replace) &&
+                     write_png_packed_stream(output_.stream(), job_.output, packed_, &error_,
+                                             job_.fields) &&
+                     output_.commit(pc, error_);
+                break;
+            }
             draw(pc);
             ok = output_.open(pc, job_.output, error_, job_.replace) &&
                  write_png_stream(output_.stream(), job_.output, frame_, &error_, job_.fields) &&

@@ -114,6 +114,8 @@ class RenderFrontend : public Frontend {
     uint64_t shown_cs_ = 0;
     Picture raw_, frame_;
     IndexedPicture indexed_raw_, indexed_frame_;
+    PackedPicture packed_;
+    std::vector<uint8_t> packed_bytes_;        // the bytes of packed_'s rows
     uint64_t frame_generation_ = ~uint64_t{0}; // the adapter's generation in the last frame
     RenderOutput output_; // before gif_, which writes into its stream until it is gone
     GifWriter gif_;
