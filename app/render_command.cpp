@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -97,7 +98,8 @@ int run_render(const RenderJob& job, const StartRequest& request) {
     Pc pc;
     pc.frontend = &fe;
     pc.art = job.art;
-    if (job.canvas) pc.scrollback = Scrollback(CANVAS_HISTORY_ROWS);
+    // Only a canvas draws the rows that scrolled off: another render keeps none.
+    pc.scrollback = Scrollback(job.canvas ? CANVAS_HISTORY_ROWS : 0);
     auto g = std::make_unique<Glyphex>(pc); // a run's record is large: on the heap
     g->start = request;
     RunEnd end = run_program(*g);
@@ -334,6 +336,10 @@ int print_info(const std::vector<std::string>& inputs) {
 
 int render_main(int argc, char** argv) {
     render_catch_ending_signals(); // an interrupt ends a render; what it was writing goes
+    // A render is short and its largest allocations (the compressor's) come and go with each
+    // picture: the heap grows once, by enough for them, and is not given back piece by piece.
+    mallopt(M_TOP_PAD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     RenderRun run;
     RenderJob& job = run.job;
     job.max_bytes = MAX_INPUT_BYTES;

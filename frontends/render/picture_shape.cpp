@@ -107,8 +107,9 @@ void shape_packed_screen(const VideoAdapter& v, const PictureShape& shape, Mode4
     shaped_size(shape, width, 200, out_width, out_height);
 
     // The values in the order they first appear on the lines the shape shows (a line shown
-    // twice or a pixel made wider brings nothing new): a byte is looked into only when it
-    // holds a value not seen yet, and the look ends once all have been.
+    // twice or a pixel made wider brings nothing new). Eight bytes at a time are looked into
+    // only when they hold a value not seen yet, a byte only when it does, and the look ends
+    // once all have been seen.
     uint8_t holds[256];
     for (int b = 0; b < 256; ++b) {
         holds[b] = 0;
@@ -117,18 +118,37 @@ void shape_packed_screen(const VideoAdapter& v, const PictureShape& shape, Mode4
     const unsigned all = (1u << values) - 1;
     unsigned seen = 0;
     int order[4], found = 0;
+    // A value's pattern XORed away leaves a zero field wherever the value is.
+    constexpr uint64_t LOW_BITS = 0x5555555555555555u; // the low bit of each 2-bit field
+    auto holds_unseen = [&](uint64_t word) {
+        for (int value = 0; value < values; ++value) {
+            if (seen & (1u << value)) continue;
+            if (hires ? word != (value ? 0 : ~uint64_t{0})
+                      : (~((word ^ (LOW_BITS * uint64_t(value))) |
+                           ((word ^ (LOW_BITS * uint64_t(value))) >> 1)) &
+                         LOW_BITS) != 0)
+                return true;
+        }
+        return false;
+    };
+    static_assert(CGA_LINE_BYTES % 8 == 0);
     for (int y = 0, last = -1; y < out_height && seen != all; ++y) {
         int sy = shaped_source_line(y, lines, out_height);
         if (sy == last) continue;
         last = sy;
         const uint8_t* line = v.memory + cga_scan_line(sy);
-        for (std::size_t b = 0; b < CGA_LINE_BYTES && seen != all; ++b) {
-            if (!(holds[line[b]] & ~seen)) continue;
-            for (int p = 0; p < per_byte; ++p) {
-                int value = value_at(line[b], p);
-                if (seen & (1u << value)) continue;
-                seen |= 1u << value;
-                order[found++] = value;
+        for (std::size_t w = 0; w < CGA_LINE_BYTES && seen != all; w += 8) {
+            uint64_t word;
+            std::memcpy(&word, line + w, sizeof word);
+            if (!holds_unseen(word)) continue;
+            for (std::size_t b = w; b < w + 8; ++b) {
+                if (!(holds[line[b]] & ~seen)) continue;
+                for (int p = 0; p < per_byte; ++p) {
+                    int value = value_at(line[b], p);
+                    if (seen & (1u << value)) continue;
+                    seen |= 1u << value;
+                    order[found++] = value;
+                }
             }
         }
     }
