@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -307,6 +308,10 @@ void RenderFrontend::finish(Pc& pc) {
         gif_.discard();
         output_.abandon();
         std::fprintf(stderr, "glyphex: render: %s\n", error_.c_str());
+    }
+    if (ok && job_.end_process) {
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     throw PowerOff{ok ? 0 : 1};
 }

@@ -54,6 +54,9 @@ struct RenderJob {
     // terminal); input_size is the file's length when it is known, else 0.
     bool progress = false;
     uint64_t input_size = 0;
+    // The render is the process's last work: once its output is in place the process ends
+    // there (status 0), rather than unwinding the emulated PC only to end after it.
+    bool end_process = false;
 };
 // The progress line is written after every so many frames: an animation shorter than that
 // shows none.
