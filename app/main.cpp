@@ -382,7 +382,8 @@ int glyphex_main(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "render") == 0) return render_main(argc - 2, argv + 2);
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0)
+        return render_main(argc - 2, argv + 2, true);
     if (argc > 1 && std::strcmp(argv[1], "gallery") == 0) return gallery_main(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "call") == 0) {
         // A board of the phonebook: its entry's options, then those given after its name.

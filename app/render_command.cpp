@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -97,7 +98,8 @@ int run_render(const RenderJob& job, const StartRequest& request) {
     Pc pc;
     pc.frontend = &fe;
     pc.art = job.art;
-    if (job.canvas) pc.scrollback = Scrollback(CANVAS_HISTORY_ROWS);
+    // Only a canvas draws the rows that scrolled off: another render keeps none.
+    pc.scrollback = Scrollback(job.canvas ? CANVAS_HISTORY_ROWS : 0);
     auto g = std::make_unique<Glyphex>(pc); // a run's record is large: on the heap
     g->start = request;
     RunEnd end = run_program(*g);
@@ -118,6 +120,7 @@ struct RenderRun {
     bool recursive = false;
     long jobs = 0; // 0: the number of cores
     SauceUse sauce = SauceUse::Skip;
+    bool only_input = false;          // one file named, the process's last work
     std::vector<std::string> written; // the names render chose, once written
 };
 
@@ -188,6 +191,9 @@ int render_input(RenderRun& run, const Input& item) {
                 return input_fault(render_too_long(input, job.max_bytes), 2);
             job.input_size = job.art.set ? job.art.bytes : uint64_t(st.st_size);
         }
+        // The one input of a run with nothing to say after it: the process ends once it is
+        // written.
+        job.end_process = run.only_input && !chosen;
         int status = run_render(job, request);
         if (status == 0 && chosen) run.written.push_back(job.output);
         return status;
@@ -332,8 +338,14 @@ int print_info(const std::vector<std::string>& inputs) {
 }
 } // namespace
 
-int render_main(int argc, char** argv) {
+int render_main(int argc, char** argv, bool last_work) {
     render_catch_ending_signals(); // an interrupt ends a render; what it was writing goes
+    if (last_work) {
+        // A render's largest allocations (the compressor's) come and go with each picture: the
+        // heap grows once, by enough for them, and is not given back piece by piece.
+        mallopt(M_TOP_PAD, 1 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    }
     RenderRun run;
     RenderJob& job = run.job;
     job.max_bytes = MAX_INPUT_BYTES;
@@ -513,10 +525,13 @@ int render_main(int argc, char** argv) {
         return render_error("several inputs are written beside themselves, or with -o DIR/ "
                             "into a folder, not all to '" +
                             run.output + "'");
+    run.only_input = last_work && inputs.size() == 1 && !folders;
     // A long animation says how far it has come, where a person watches standard error.
     job.progress = job.format == RenderFormat::Gif && isatty(STDERR_FILENO);
 
-    long jobs = run.jobs > 0 ? run.jobs : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    // The cores are counted only where there are several inputs to share among them.
+    long jobs = run.jobs > 0 || inputs.size() < 2 ? std::max(1L, run.jobs)
+                                                  : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     std::vector<int> statuses;
     if (jobs > 1 && inputs.size() > 1) {
         job.progress = false; // several at once would write over each other's line

@@ -5,10 +5,10 @@
 // libpng, so that what is compared is what GLYPHEX adds to libpng's own work: its start-up and
 // the play. Each side is a batch of runs of the real program; the pairs alternate (paired.h)
 // and the bound is on the median ratio of the batches' processor time (user and system, the
-// exec and the dynamic loader's work included): the headless run at most twice the reference
-// (the render is a figure, see RENDER_BOUND). Then the render against the 8x8 reference as a
-// plain figure, and the shared objects each run maps, as the dynamic loader reports them
-// (LD_DEBUG=files): the window, the terminal and SSH are modules that only their runs load.
+// exec and the dynamic loader's work included): the headless run and the render each at most
+// twice their reference. Then the render against the 8x8 reference as a plain figure, and the
+// shared objects each run maps, as the dynamic loader reports them (LD_DEBUG=files): the
+// window, the terminal and SSH are modules that only their runs load.
 //
 // Run by hand: build-dir/bench/startup_bench
 #include "paired.h"
@@ -26,11 +26,11 @@ namespace {
 constexpr double BOUND = 2.0; // times the reference's start-up
 constexpr int BATCH = 20;     // runs a side in each pair
 const paired::Rounds ROUNDS{5, 15};
-// The render is a figure for now: its start-up is the headless run's, and its own work on the
-// picture (the play, the screen drawn in 32-bit pixels and turned into palette indices, the
-// fresh memory of that picture, the output written beside its name, synced and moved over it)
-// keeps it at 1.8 to 2.0 times png_hello's, too near the bound of 2 to hold on every machine.
-const paired::Bound RENDER_BOUND = paired::Bound::none();
+// The render's start-up is the headless run's; its own work is the play, the picture made
+// from the video memory straight in packed palette indices (libpng's compression of them is
+// png_hello's work too), and the output written beside its name, synced and moved over it. It
+// then ends the process without unwinding the emulated PC. 1.4 to 1.6 times png_hello's here.
+const paired::Bound RENDER_BOUND = paired::Bound::at_most(BOUND);
 
 // The shared objects a run maps: the names the dynamic loader reports loading (a "generating
 // link map" line each), from its report in `dir`.

@@ -1,7 +1,7 @@
 #pragma once
 // The part of a PNG that comes before its rows, shared by the writers of pictures and of tall
 // canvases: a palette picture of the fewest bits an index (1, 2, 4 or 8), else 8-bit RGB, and
-// the text chunks. For a palette picture the rows then go one index a byte.
+// the text chunks. For a palette picture the rows then go one index a byte, or packed.
 #include <cstddef>
 #include <png.h>
 #include <vector>
@@ -12,10 +12,10 @@ inline int png_index_bits(std::size_t colors) {
 }
 
 // Writes the header, the palette (none: RGB) and the text, and sets up the packing of the
-// indices. Called after libpng's setjmp.
+// indices, unless the rows come packed already. Called after libpng's setjmp.
 inline void png_write_header(png_structp png, png_infop info, int width, int height,
                              const std::vector<png_color>& palette,
-                             const std::vector<png_text>& text) {
+                             const std::vector<png_text>& text, bool packed_rows = false) {
     if (!palette.empty()) {
         png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height),
                      png_index_bits(palette.size()), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
@@ -28,5 +28,6 @@ inline void png_write_header(png_structp png, png_infop info, int width, int hei
     if (!text.empty())
         png_set_text(png, info, const_cast<png_text*>(text.data()), int(text.size()));
     png_write_info(png, info);
-    if (!palette.empty()) png_set_packing(png); // one index a byte, packed into the bits above
+    // One index a byte, packed into the bits above.
+    if (!palette.empty() && !packed_rows) png_set_packing(png);
 }

@@ -47,21 +47,41 @@ bool palette_of(const Picture& picture, std::vector<uint32_t>& colors,
     return true;
 }
 
-// What goes into the file: the picture, and its palette and indices when it has one.
+// What goes into the file: RGB pixels, one palette index a byte, or rows of indices packed
+// as the file holds them; the palette when there is one.
 struct PngImage {
-    explicit PngImage(const Picture& p) : picture(p) {}
-    const Picture& picture;
-    bool indexed = false;
+    int width = 0, height = 0;
+    const uint32_t* rgb = nullptr;
+    const png_byte* indices = nullptr;
+    const uint8_t* const* packed_rows = nullptr;
     std::vector<png_color> palette;
-    std::vector<png_byte> indices;
     std::vector<png_byte> row;  // an RGB row's room
     std::vector<png_text> text; // tEXt (ASCII) or iTXt (UTF-8) chunks, pointing into the caller's
 };
 
+void set_palette(PngImage& image, const std::vector<uint32_t>& colors) {
+    image.palette.reserve(colors.size());
+    for (uint32_t c : colors)
+        image.palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+}
+
+void set_text(PngImage& image, const PngTextFields& text) {
+    for (const auto& [key, value] : text) {
+        png_text t{};
+        bool ascii = std::all_of(value.begin(), value.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        t.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+        t.key = const_cast<char*>(key.c_str());
+        t.text = const_cast<char*>(value.c_str());
+        t.text_length = ascii ? value.size() : 0;
+        t.itxt_length = ascii ? 0 : value.size();
+        image.text.push_back(t);
+    }
+}
+
 // The libpng part, over data made before (nothing here is changed after the setjmp).
 bool write_png_image(std::FILE* file, const std::string& name, PngImage& image,
                      std::string* error) {
-    const Picture& picture = image.picture;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -77,15 +97,20 @@ bool write_png_image(std::FILE* file, const std::string& name, PngImage& image,
         return false;
     }
     png_init_io(png, file);
-    png_write_header(png, info, picture.width, picture.height, image.palette, image.text);
-    for (int y = 0; y < picture.height; ++y) {
-        std::size_t at = std::size_t(y) * std::size_t(picture.width);
-        if (image.indexed) {
+    png_write_header(png, info, image.width, image.height, image.palette, image.text,
+                     image.packed_rows != nullptr);
+    for (int y = 0; y < image.height; ++y) {
+        if (image.packed_rows) {
+            png_write_row(png, image.packed_rows[y]);
+            continue;
+        }
+        std::size_t at = std::size_t(y) * std::size_t(image.width);
+        if (image.indices) {
             png_write_row(png, &image.indices[at]);
             continue;
         }
-        const uint32_t* src = &picture.pixels[at];
-        for (int x = 0; x < picture.width; ++x) {
+        const uint32_t* src = &image.rgb[at];
+        for (int x = 0; x < image.width; ++x) {
             image.row[x * 3] = png_byte(src[x] >> 16);
             image.row[x * 3 + 1] = png_byte(src[x] >> 8);
             image.row[x * 3 + 2] = png_byte(src[x]);
@@ -96,33 +121,9 @@ bool write_png_image(std::FILE* file, const std::string& name, PngImage& image,
     png_destroy_write_struct(&png, &info);
     return true;
 }
-} // namespace
 
-bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
-                      std::string* error, const PngTextFields& text) {
-    // A screen shows a few colours: the picture goes as indices into a palette of them, which
-    // stores the same pixels in a fraction of the room. Only a picture of more colours than a
-    // palette takes is written as RGB.
-    PngImage image(picture);
-    std::vector<uint32_t> colors;
-    image.indexed = palette_of(picture, colors, image.indices) && !colors.empty();
-    if (image.indexed) {
-        for (uint32_t c : colors)
-            image.palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
-    } else {
-        image.row.resize(std::size_t(picture.width) * 3);
-    }
-    for (const auto& [key, value] : text) {
-        png_text t{};
-        bool ascii = std::all_of(value.begin(), value.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        t.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
-        t.key = const_cast<char*>(key.c_str());
-        t.text = const_cast<char*>(value.c_str());
-        t.text_length = ascii ? value.size() : 0;
-        t.itxt_length = ascii ? 0 : value.size();
-        image.text.push_back(t);
-    }
+bool write_image_stream(std::FILE* file, const std::string& name, PngImage& image,
+                        std::string* error) {
     if (!write_png_image(file, name, image, error)) return false;
     // libpng writes through stdio: a failed write shows in the stream's error flag.
     if (std::fflush(file) != 0 || std::ferror(file)) {
@@ -130,6 +131,45 @@ bool write_png_stream(std::FILE* file, const std::string& name, const Picture& p
         return false;
     }
     return true;
+}
+} // namespace
+
+bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
+                      std::string* error, const PngTextFields& text) {
+    // A screen shows a few colours: the picture goes as indices into a palette of them, which
+    // stores the same pixels in a fraction of the room. Only a picture of more colours than a
+    // palette takes is written as RGB.
+    PngImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    std::vector<uint32_t> colors;
+    std::vector<png_byte> indices;
+    if (palette_of(picture, colors, indices) && !colors.empty()) {
+        set_palette(image, colors);
+        image.indices = indices.data();
+    } else {
+        image.rgb = picture.pixels.data();
+        image.row.resize(std::size_t(picture.width) * 3);
+    }
+    set_text(image, text);
+    return write_image_stream(file, name, image, error);
+}
+
+bool write_png_packed_stream(std::FILE* file, const std::string& name, const PackedPicture& picture,
+                             std::string* error, const PngTextFields& text) {
+    if (picture.palette.empty() || picture.palette.size() > 256 ||
+        picture.rows.size() != std::size_t(picture.height) ||
+        picture.bits != png_index_bits(picture.palette.size())) {
+        if (error) *error = name + ": the picture's rows do not match its palette";
+        return false;
+    }
+    PngImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.packed_rows = picture.rows.data();
+    set_palette(image, picture.palette);
+    set_text(image, text);
+    return write_image_stream(file, name, image, error);
 }
 
 bool write_png(const std::string& path, const Picture& picture, std::string* error) {

@@ -51,3 +51,17 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
 using PngTextFields = std::vector<std::pair<std::string, std::string>>;
 bool write_png_stream(std::FILE* file, const std::string& name, const Picture& picture,
                       std::string* error, const PngTextFields& text = {});
+
+// A picture already in its palette's indices, its rows packed as a PNG holds them: `bits` an
+// index (the fewest that the palette needs: 1, 2, 4 or 8), the first pixel in the top bits.
+// Rows may share their bytes. With the palette in the order its colours first appear, the file
+// is the one write_png_stream makes of the same picture in colours.
+struct PackedPicture {
+    int width = 0;
+    int height = 0;
+    int bits = 8;
+    std::vector<uint32_t> palette;    // 0xRRGGBB, each colour once
+    std::vector<const uint8_t*> rows; // height of them
+};
+bool write_png_packed_stream(std::FILE* file, const std::string& name, const PackedPicture& picture,
+                             std::string* error, const PngTextFields& text = {});

@@ -170,10 +170,12 @@ bool RenderOutput::commit(Pc& pc, std::string& error) {
         return false;
     }
     EndingSignalsHeld held;
-    if (!replace_ && !temp_.empty()) {
+    if (!temp_.empty()) {
+        // Synced once: closed and moved into place.
         ok = std::fclose(stream_) == 0;
         stream_ = nullptr;
-        ok = ok && rename_no_replace(temp_, target_);
+        ok = ok && (replace_ ? rename(temp_.c_str(), target_.c_str()) == 0
+                             : rename_no_replace(temp_, target_));
         if (!ok) {
             error =
                 errno == EEXIST ? render_output_exists(path_) : path_ + ": " + std::strerror(errno);
@@ -183,12 +185,12 @@ bool RenderOutput::commit(Pc& pc, std::string& error) {
         temp_.clear();
         return ok;
     }
+    // The name itself written (a device, a FIFO), opened through the PC's files.
     DosReplacement r{stream_, temp_, target_};
     stream_ = nullptr;
     ok = dos_replace_commit(pc, r);
     if (!ok) error = path_ + ": " + std::strerror(errno);
     release_for_signal();
-    temp_.clear();
     return ok;
 }
 

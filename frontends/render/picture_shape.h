@@ -21,6 +21,8 @@ constexpr int SHARE_WIDTH = 640;
 int shape_scale(const PictureShape& shape, int width);
 // The size of the shaped picture of a width x height picture.
 void shaped_size(const PictureShape& shape, int width, int height, int& out_width, int& out_height);
+// The source lines a shape shows of a picture height lines high: the status line's or not.
+int shape_source_lines(const PictureShape& shape, int height);
 // The source line (of lines) under the middle of line y of a picture shaped out_height high.
 int shaped_source_line(int y, int lines, int out_height);
 // A canvas of `lines` scan lines, taller than a screen: shaped as a screen's lines are (the
@@ -41,3 +43,10 @@ struct IndexedPicture {
 };
 // The same shaping of an indexed picture.
 void shape_picture(const PictureShape& shape, const IndexedPicture& in, IndexedPicture& out);
+
+// The picture of a graphics mode (4, 5 or 6) in the shape, straight from the video memory, as
+// a PNG holds it: its colours in the order they first appear, its rows packed (rows shown
+// twice share their bytes, which are kept in `bytes`). The same PNG as the picture the
+// renderer draws, shaped, makes.
+void shape_packed_screen(const VideoAdapter& v, const PictureShape& shape, Mode4Colors colors,
+                         PackedPicture& out, std::vector<uint8_t>& bytes);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -284,6 +285,16 @@ void RenderFrontend::finish(Pc& pc) {
     } else if (ok) {
         switch (job_.format) {
         case RenderFormat::Png:
+            // A graphics mode shows at most four colours: its picture is made in their indices
+            // from the video memory. A text mode is drawn in colours.
+            if (!mode_is_text(pc.video.mode)) {
+                shape_packed_screen(pc.video, job_.shape, job_.colors, packed_, packed_bytes_);
+                ok = output_.open(pc, job_.output, error_, job_.replace) &&
+                     write_png_packed_stream(output_.stream(), job_.output, packed_, &error_,
+                                             job_.fields) &&
+                     output_.commit(pc, error_);
+                break;
+            }
             draw(pc);
             ok = output_.open(pc, job_.output, error_, job_.replace) &&
                  write_png_stream(output_.stream(), job_.output, frame_, &error_, job_.fields) &&
@@ -313,6 +324,10 @@ void RenderFrontend::finish(Pc& pc) {
         gif_.discard();
         output_.abandon();
         std::fprintf(stderr, "glyphex: render: %s\n", error_.c_str());
+    }
+    if (ok && job_.end_process) {
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     throw PowerOff{ok ? 0 : 1};
 }

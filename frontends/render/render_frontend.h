@@ -54,6 +54,9 @@ struct RenderJob {
     // terminal); input_size is the file's length when it is known, else 0.
     bool progress = false;
     uint64_t input_size = 0;
+    // The render is the process's last work: once its output is in place the process ends
+    // there (status 0), rather than unwinding the emulated PC only to end after it.
+    bool end_process = false;
 };
 // The progress line is written after every so many frames: an animation shorter than that
 // shows none.
@@ -116,6 +119,8 @@ class RenderFrontend : public Frontend {
     uint64_t shown_cs_ = 0;
     Picture raw_, frame_;
     IndexedPicture indexed_raw_, indexed_frame_;
+    PackedPicture packed_;
+    std::vector<uint8_t> packed_bytes_;        // the bytes of packed_'s rows
     uint64_t frame_generation_ = ~uint64_t{0}; // the adapter's generation in the last frame
     RenderOutput output_; // before gif_, which writes into its stream until it is gone
     GifWriter gif_;
