@@ -8,18 +8,15 @@
 #include "frontends/sdl_suite.h"
 #include "frontends/tty_session.h"
 #include "paired.h"
+#include "support/pty_program.h"
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -111,12 +108,16 @@ class OneProcessor {
 // One private X server for the window's measures.
 class SdlWindow : public XServerSuite {};
 
+// A place left idle, and the keys that lead there from the menu.
 struct IdleCase {
     const char* name;
     std::vector<std::string> keys;
 };
 void PrintTo(const IdleCase& c, std::ostream* os) {
     *os << c.name;
+}
+std::string idle_case_name(const ::testing::TestParamInfo<IdleCase>& info) {
+    return info.param.name;
 }
 class SdlWindowIdle : public SdlWindow, public ::testing::WithParamInterface<IdleCase> {};
 
@@ -135,9 +136,7 @@ INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
                          ::testing::Values(IdleCase{"MainMenu", {}},
                                            IdleCase{"AtasciiLoop", {"a", "F10", "x"}},
                                            IdleCase{"AsciiLoop", {"F10", "x"}}),
-                         [](const ::testing::TestParamInfo<IdleCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         idle_case_name);
 
 TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
     // Letters, long enough to take a second or more headless, then a row of digits. Capture is on:
@@ -211,14 +210,7 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
     EXPECT_TRUE(r.held) << r.line;
 }
 
-struct IdlePlace {
-    const char* name;
-    std::vector<std::string> keys;
-};
-class TtyIdle : public ::testing::TestWithParam<IdlePlace> {};
-void PrintTo(const IdlePlace& p, std::ostream* os) {
-    *os << p.name;
-}
+class TtyIdle : public ::testing::TestWithParam<IdleCase> {};
 
 TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
 #ifndef GLYPHEX_HAVE_TTY
@@ -239,12 +231,10 @@ TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
-                         ::testing::Values(IdlePlace{"Menu", {}},
-                                           IdlePlace{"AtasciiScreen", {"a", "F10", "x"}},
-                                           IdlePlace{"Vt100Screen", {"F10", "x"}}),
-                         [](const ::testing::TestParamInfo<IdlePlace>& info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::Values(IdleCase{"Menu", {}},
+                                           IdleCase{"AtasciiScreen", {"a", "F10", "x"}},
+                                           IdleCase{"Vt100Screen", {"F10", "x"}}),
+                         idle_case_name);
 
 // A dump of plain text plays in the terminal at least at 90% of its headless speed. As in the
 // window's measure, the terminal's glyphex and a headless run play the dump at the same time on
@@ -349,54 +339,31 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
 // it writes at once, counting the sixel pictures.
 class SixelPty {
   public:
-    explicit SixelPty(const TempDir& dir) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        std::string slave = ptsname(master_);
-        winsize ws{};
-        ws.ws_col = 100;
-        ws.ws_row = 40;
-        ioctl(master_, TIOCSWINSZ, &ws);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            int s = open(slave.c_str(), O_RDWR);
-            if (s < 0 || chdir(dir.path.c_str()) != 0) _exit(126);
-            ioctl(s, TIOCSCTTY, 0);
-            dup2(s, 0);
-            dup2(s, 1);
-            int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            char term[] = "TERM=xterm-256color", lang[] = "LANG=C.UTF-8";
-            char* env[] = {term, lang, nullptr};
-            execle(GLYPHEX_BINARY, GLYPHEX_BINARY, "--frontend", "tty", "--graphics", "sixel",
-                   static_cast<char*>(nullptr), env);
-            _exit(127);
-        }
-        if (pid_ > 0) reader_ = std::thread([this] { read_all(); });
+    explicit SixelPty(const TempDir& dir)
+        : pty_(dir.path, {binary(), "--frontend", "tty", "--graphics", "sixel"},
+               {.size = {.ws_row = 40, .ws_col = 100, .ws_xpixel = 0, .ws_ypixel = 0},
+                .term = "xterm-256color",
+                .alarm_seconds = 0}) {
+        if (pty_.ok()) reader_ = std::thread([this] { read_all(); });
     }
     ~SixelPty() {
         stop_ = true;
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        pty_.kill_now();
         if (reader_.joinable()) reader_.join();
-        if (master_ >= 0) close(master_);
     }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return pty_.pid(); }
     uint64_t pictures() const { return pictures_; }
     bool answered() const { return answered_; }
-    void send(const std::string& bytes) const { (void)!write(master_, bytes.data(), bytes.size()); }
+    void send(const std::string& bytes) const { pty_.send(bytes); }
 
   private:
     void read_all() {
         std::string tail;
         while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
+            pollfd p{pty_.master(), POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
             char buffer[65536];
-            ssize_t n = read(master_, buffer, sizeof buffer);
+            ssize_t n = read(pty_.master(), buffer, sizeof buffer);
             if (n <= 0) return;
             std::string text = tail + std::string(buffer, std::size_t(n));
             if (!answered_ && text.find("\x1b[c") != std::string::npos) {
@@ -414,8 +381,7 @@ class SixelPty {
         }
     }
 
-    int master_ = -1;
-    pid_t pid_ = -1;
+    PtyProgram pty_;
     std::thread reader_;
     std::atomic<bool> stop_{false}, answered_{false};
     std::atomic<uint64_t> pictures_{0};

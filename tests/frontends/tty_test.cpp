@@ -5,19 +5,16 @@
 #include "fonts/utf8.h"
 #include "frontends/tty_session.h"
 #include "pc/render.h"
+#include "support/pty_program.h"
 #include "support/test_pc.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sstream>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #ifdef GLYPHEX_HAVE_TTY
 #include "frontends/tty/cell_pairs.h"
@@ -483,50 +480,16 @@ TTY_TEST(TtyTerminal, BellAndChangesGoToTheTerminalAsFewBytes) {
 }
 
 TTY_TEST(TtyTerminal, EndOfInputEndsTheRun) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string name = ptsname(master);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(master, TIOCSWINSZ, &size);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid(); // a session of its own, so closing the terminal is no hangup signal
-        int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        close(master);
-        execl("/usr/bin/env", "env", "LANG=C.UTF-8", "TERM=xterm", GLYPHEX_BINARY, "--frontend",
-              "tty", nullptr);
-        _exit(127);
-    }
-    std::string seen;
-    auto end = std::chrono::steady_clock::now() + 5s;
-    while (seen.find("Select->") == std::string::npos && std::chrono::steady_clock::now() < end) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-            char buffer[4096];
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            seen.append(buffer, std::size_t(n));
-        }
-    }
-    EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos); // the alternate screen
-    EXPECT_NE(seen.find("Select->"), std::string::npos);
-    close(master); // the terminal is gone: its input has ended
-    int status = -1;
-    auto wait_end = std::chrono::steady_clock::now() + 5s;
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < wait_end)
-        std::this_thread::sleep_for(20ms);
-    if (std::chrono::steady_clock::now() >= wait_end) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "glyphex went on running without its terminal";
-    }
+    TempDir dir;
+    // Not the program's controlling terminal, so closing it is no hangup signal.
+    PtyProgram pty(dir.path, {GLYPHEX_BINARY, "--frontend", "tty"}, {.controlling = false});
+    ASSERT_TRUE(pty.ok());
+    pty.wait_for([](const std::string& s) { return s.find("Select->") != std::string::npos; }, 5s);
+    EXPECT_NE(pty.seen.find("\x1b[?1049h"), std::string::npos); // the alternate screen
+    EXPECT_NE(pty.seen.find("Select->"), std::string::npos);
+    pty.close_master(); // the terminal is gone: its input has ended
+    int status = pty.wait_exit(5s);
+    if (status == -1) FAIL() << "glyphex went on running without its terminal";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
