@@ -10,13 +10,11 @@
 #include "frontends/tty_session.h"
 #include "paired.h"
 #include "support/test_bbs.h"
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -396,15 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, LineAgainstDump,
 class TelnetSzBoard {
   public:
     explicit TelnetSzBoard(const std::string& file) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        listen(listener_, 4);
+        listener_ = listen_loopback(port);
         thread_ = std::thread([this, file] {
             for (;;) {
                 int fd = accept(listener_, nullptr, nullptr);
