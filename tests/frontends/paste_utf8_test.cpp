@@ -5,6 +5,7 @@
 #include "e2e/atascii_e2e.h"
 #include "frontends/sdl_session.h"
 #include "frontends/tty_session.h"
+#include "support/tty_atascii.h"
 #include <filesystem>
 #ifdef GLYPHEX_HAVE_TTY
 #include "frontends/tty/cell_pairs.h"
@@ -138,10 +139,7 @@ TEST(PasteUtf8, TheWindowTypesTheAtariCharactersOfTheClipboard) {
 TEST(PasteUtf8, TheTerminalTypesTheAtariCharactersOfABracketedPaste) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"a", "F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    ASSERT_TRUE(atascii_screen_up(t));
     t.tmux({"set-buffer", "--", "┌─┐♥▗◢↑x"});
     t.tmux({"paste-buffer", "-p"});
     // The quadrant and the triangle show the left characters of their pairs (common fonts).

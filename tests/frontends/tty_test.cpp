@@ -7,6 +7,7 @@
 #include "pc/render.h"
 #include "support/pty_program.h"
 #include "support/test_pc.h"
+#include "support/tty_atascii.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -194,10 +195,7 @@ std::vector<std::u32string> headless_screen(const std::vector<std::string>& befo
 TTY_TEST(TtyTerminal, AtasciiScreenShowsTypedKeysAsTheirAtariGlyphs) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"a", "F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    ASSERT_TRUE(atascii_screen_up(t));
     for (const KeyPair& k : TYPED_KEYS)
         for (const std::string& name : k.tmux) t.send(name);
     std::vector<std::u32string> want = headless_screen({"a", "F10"}, TYPED_KEYS);
@@ -497,10 +495,7 @@ TTY_TEST(TtyTerminal, EndOfInputEndsTheRun) {
 TTY_TEST(TtyTerminal, AtasciiInverseShowsTheGlyphInTheCellsColoursExchanged) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"a", "F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    ASSERT_TRUE(atascii_screen_up(t));
     t.keys({"q", "F2", "q", "M-a", "F2", "M-a"}); // F2 toggles inverse
     ASSERT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(U"qq") == 0; }));
     std::vector<CellColors> cells =
@@ -538,10 +533,7 @@ void start_atascii_capture(Tmux& t, const TempDir& dir) {
 TTY_TEST(TtyPaste, CommandCodesInABracketedPasteAreDroppedAndCounted) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"a", "F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    ASSERT_TRUE(atascii_screen_up(t));
     t.tmux({"set-buffer", "--",
             "AB\xe2\x96\x88"
             "CD"});
