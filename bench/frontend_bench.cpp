@@ -9,10 +9,12 @@
 #include "frontends/tty_session.h"
 #include "paired.h"
 #include "support/pty_program.h"
+#include "support/tmux_steps.h"
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <stdexcept>
@@ -218,8 +220,7 @@ TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
 #endif
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     for (const std::string& k : GetParam().keys) t.send(k);
     std::this_thread::sleep_for(500ms);
     pid_t pid = t.glyphex_pid();
@@ -295,8 +296,7 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         std::remove(dir.file("capture.dat").c_str());
         Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
                " --frontend tty; sleep 60");
-        ASSERT_TRUE(t.started()) << t.why();
-        ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+        ASSERT_TRUE(menu_up(t));
         t.keys({"a", "d"});
         t.tmux({"send-keys", "-l", "dump.txt"});
         t.keys({"Enter", "0", "Enter", "F10"});
@@ -392,13 +392,22 @@ class SixelPty {
 // pictures (bands) a second: half of the 54 this machine measured (60 is the most it sends).
 constexpr double SIXEL_RATE_FLOOR = 27;
 
-TEST(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
+// The terminal's glyphex on a sixel terminal of the bench's.
+class TtySixel : public ::testing::Test {
+  protected:
+    void SetUp() override {
 #if !defined(GLYPHEX_HAVE_TTY) || !defined(GLYPHEX_HAVE_SIXEL)
-    GTEST_FAIL() << "built without the terminal front end or libsixel";
+        GTEST_FAIL() << "built without the terminal front end or libsixel";
 #endif
+        started.emplace(dir);
+        ASSERT_GT(started->pid(), 0);
+    }
     TempDir dir;
-    SixelPty pty(dir);
-    ASSERT_GT(pty.pid(), 0);
+    std::optional<SixelPty> started;
+};
+
+TEST_F(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
+    SixelPty& pty = *started;
     auto wait_pictures = [&](uint64_t more) {
         uint64_t start = pty.pictures();
         for (int i = 0; i < 2000 && pty.pictures() < start + more; ++i) pause_ms(10);
@@ -428,13 +437,8 @@ TEST(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
 
 // With sixel on, an idle menu (the cursor blinking in the picture) stays within the terminal's
 // idle bound.
-TEST(TtySixel, IdleUsesLessThanOnePercentOfAProcessor) {
-#if !defined(GLYPHEX_HAVE_TTY) || !defined(GLYPHEX_HAVE_SIXEL)
-    GTEST_FAIL() << "built without the terminal front end or libsixel";
-#endif
-    TempDir dir;
-    SixelPty pty(dir);
-    ASSERT_GT(pty.pid(), 0);
+TEST_F(TtySixel, IdleUsesLessThanOnePercentOfAProcessor) {
+    SixelPty& pty = *started;
     for (int i = 0; i < 2000 && pty.pictures() < 3; ++i) pause_ms(10);
     ASSERT_GE(pty.pictures(), 3u) << "the cursor's blink sent no pictures";
     const pid_t pid = pty.pid();

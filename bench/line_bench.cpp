@@ -10,6 +10,7 @@
 #include "frontends/tty_session.h"
 #include "paired.h"
 #include "support/test_bbs.h"
+#include "support/tmux_steps.h"
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -180,8 +181,7 @@ TEST(LineBaud, TerminalShows240BytesASecondInRealTime) {
             Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " +
                    shell_quote(GLYPHEX_BINARY) + " --frontend tty --menu --baud 2400 --line " +
                    raw_spec(bbs) + "; sleep 60");
-            ASSERT_TRUE(t.started()) << t.why();
-            ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+            ASSERT_TRUE(menu_up(t));
             t.keys({"F10"});
             ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
             t.tmux({"send-keys", "M-F6"});
@@ -227,8 +227,7 @@ TEST(LineIdle, AConnectedTerminalUsesUnderOnePercentOfAProcessor) {
     Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(GLYPHEX_BINARY) +
            " --frontend tty --menu --line telnet://127.0.0.1:" + std::to_string(bbs.port()) +
            "; sleep 60");
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     t.keys({"F10", "x"});
     ASSERT_TRUE(bbs.wait_received(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -7,7 +7,7 @@
 #include "pc/render.h"
 #include "support/pty_program.h"
 #include "support/test_pc.h"
-#include "support/tty_atascii.h"
+#include "support/tmux_steps.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -42,8 +42,7 @@ std::u32string trimmed(std::u32string s) {
 TTY_TEST(TtyTerminal, MenuShowsInTheAlternateScreenWithTheBiosCursor) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); })) << "no menu";
+    ASSERT_TRUE(menu_up(t));
     EXPECT_EQ(t.show("#{alternate_on}"), "1");
     auto rows = t.screen();
     EXPECT_NE(rows[1].find(U"--  GLYPHEX Version 0.0A --"), std::u32string::npos);
@@ -75,8 +74,7 @@ TEST_P(TtyWayOut, GivesTheTerminalBackAsItWas) {
 #endif
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     ASSERT_EQ(t.show("#{alternate_on}"), "1");
     ASSERT_NE(t.glyphex_pid(), 0);
     GetParam().leave(t);
@@ -316,8 +314,7 @@ int color_distance(uint32_t a, uint32_t b) {
 TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     t.keys({"F10"});
     ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
     // Typed VT100 sequences reach the VT100 screen: reverse video, blink, cursor moves.
@@ -360,8 +357,7 @@ TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
 TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     t.tmux({"resize-window", "-x", "79", "-y", "30"});
     EXPECT_TRUE(t.wait_text(U"at least 80 columns and 24 rows"));
     EXPECT_TRUE(t.wait_text(U"This one has 79 columns and 30 rows"));
@@ -378,8 +374,7 @@ TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
 TTY_TEST(TtyTerminal, DosCommandGetsTheRealTerminalAndGivesItBack) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COMSPEC=/bin/sh"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     t.keys({"f"});
     ASSERT_TRUE(t.wait_text(U"DOS Command:"));
     t.tmux({"send-keys", "-l", "stty -a > child.txt; echo from-the-child"});
@@ -419,8 +414,7 @@ TEST_P(TtyColors, TextAttributesShowInTheCgaColours) {
 #endif
     TempDir dir;
     Tmux t(glyphex_command(dir, std::string("LANG=C.UTF-8 ") + GetParam().env));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     auto line = [&](int row) {
         return line_colors(t.tmux({"capture-pane", "-p", "-e", "-S", std::to_string(row), "-E",
                                    std::to_string(row)})
@@ -534,10 +528,8 @@ TTY_TEST(TtyPaste, CommandCodesInABracketedPasteAreDroppedAndCounted) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
     ASSERT_TRUE(atascii_screen_up(t));
-    t.tmux({"set-buffer", "--",
-            "AB\xe2\x96\x88"
-            "CD"});
-    t.tmux({"paste-buffer", "-p"});
+    paste(t, "AB\xe2\x96\x88"
+             "CD");
     EXPECT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(U"ABCD") == 0; }))
         << utf8(t.row(0));
     EXPECT_FALSE(menu_shown(t));
@@ -557,10 +549,8 @@ bool paste_over(const Tmux& t) {
 TTY_TEST(TtyPaste, APasteNeverDrivesTheMenuNorEndsItselfEarly) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 SHELL=/bin/sh COMSPEC="));
-    ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.tmux({"set-buffer", "--", "fid > x.txt\r"});
-    t.tmux({"paste-buffer", "-p"});
+    ASSERT_TRUE(menu_up(t));
+    paste(t, "fid > x.txt\r");
     EXPECT_TRUE(t.wait_for([&] {
         return t.show("#{pane_title}").find("a menu takes keys typed by hand only") !=
                std::string::npos;
@@ -568,8 +558,7 @@ TTY_TEST(TtyPaste, APasteNeverDrivesTheMenuNorEndsItselfEarly) {
     ASSERT_TRUE(t.wait_for([&] { return paste_over(t); }));
     t.keys({"a", "F10"});
     ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
-    t.tmux({"set-buffer", "--", "AB\x1b[201~\x1b[21~fid > y.txt\r"});
-    t.tmux({"paste-buffer", "-p"});
+    paste(t, "AB\x1b[201~\x1b[21~fid > y.txt\r");
     EXPECT_TRUE(t.wait_for([&] {
         return paste_over(t) && atari_row(t.row(0)).find(U"id > y.txt") != std::u32string::npos;
     })) << utf8(t.row(0));
@@ -596,8 +585,7 @@ TEST_P(TtyLongInput, TwoThousandCharactersAreAllTyped) {
     for (int i = 0; i < 1993; ++i) text += char('a' + i * 7 % 26);
     text += "ENDMARK";
     if (bracketed) {
-        t.tmux({"set-buffer", "--", text});
-        t.tmux({"paste-buffer", "-p"});
+        paste(t, text);
     } else {
         t.tmux({"send-keys", "-l", text});
     }
@@ -625,8 +613,7 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyLongInput, ::testing::Values(true, false),
 TTY_TEST(TtyTerminal, SequencesWithIntermediateBytesAreDropped) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     for (const char* bytes : {"hex:1b 5b 21 43", "hex:1b 5b 30 3b 27 43", "hex:db 27",
                               "hex:1b 5b 3f 20 7e", "hex:1b 5b 31 24"})
         t.send(bytes);
