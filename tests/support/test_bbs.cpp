@@ -19,6 +19,7 @@ void send_all(int fd, const std::string& bytes) {
         done += std::size_t(n);
     }
 }
+
 // The port on 127.0.0.1 that a socket is bound to.
 int local_port(int fd) {
     sockaddr_in a{};
