@@ -10,11 +10,8 @@
 // drawing's time.
 //
 //   atascii_loop_bench [megabytes]      (default 10)
-#include "atascii/screen.h"
-#include "display/gfx.h"
-#include "frontends/headless/headless.h"
+#include "dump_setup.h"
 #include "paired.h"
-#include "pc/pc.h"
 #include "shell/atascii_loop.h"
 #include <cstdio>
 #include <cstdlib>
@@ -77,10 +74,15 @@ std::string mixed_ascii(const std::string& atascii) {
 
 // The ATASCII screen as the loop sets it up.
 void set_up_screen(Glyphex& g) {
-    gfx_set_mode(g, 4); // as at start-up
-    atascii_clear(g);
-    gfx_set_mode(g, 2);
+    dump_setup::start_up_screen(g);
     atascii_screen_set_up(g);
+}
+
+uint64_t screen_checksum(const Glyphex& g) {
+    uint64_t sum = 0;
+    for (auto& row : g.atascii.cells)
+        for (uint8_t c : row) sum = sum * 31 + c;
+    return sum;
 }
 
 struct Machine {
@@ -94,25 +96,12 @@ struct Machine {
 double play_through_loop(const std::string& path, TranslationMode translation, std::size_t bytes,
                          uint64_t& checksum) {
     Machine m;
-    std::string script = "key Alt-F5\nidle " + std::to_string(bytes + 2) + "\nkey F10\n";
-    std::string dir = path.substr(0, path.rfind('/'));
-    std::string script_path = dir + "/play.script";
-    FILE* f = std::fopen(script_path.c_str(), "wb");
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-    std::string error;
-    m.fe = load_headless_script(script_path, error);
-    if (!m.fe) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
+    m.fe = dump_setup::dump_playing_frontend(path.substr(0, path.rfind('/')), bytes);
     m.pc.frontend = m.fe.get();
     std::snprintf(m.g.settings.dump_name, NAME_SIZE, "%s", path.c_str());
     m.g.settings.translation = translation;
     m.g.settings.dump_delay_ms = 0;
-    gfx_set_mode(m.g, 4);
-    atascii_clear(m.g);
-    gfx_set_mode(m.g, 2);
+    dump_setup::start_up_screen(m.g);
     double start = paired::thread_cpu_seconds();
     atascii_emulation_loop(m.g);
     double t = paired::thread_cpu_seconds() - start;
@@ -120,25 +109,16 @@ double play_through_loop(const std::string& path, TranslationMode translation, s
         std::fprintf(stderr, "the dump did not finish inside the loop\n");
         std::exit(2);
     }
-    checksum = 0;
-    for (auto& row : m.g.atascii.cells)
-        for (uint8_t c : row) checksum = checksum * 31 + c;
+    checksum = screen_checksum(m.g);
     return t;
 }
 
 // The same bytes fed straight to the screen, as the dump step would hand them on.
 double feed_straight(const std::string& bytes, TranslationMode translation, uint64_t& checksum) {
     Machine m;
-    struct Quiet : Frontend {
-        void poll(Pc&, bool) override {}
-        void wait_key(Pc&) override {}
-        void delay(Pc& pc, uint32_t ms) override { pc.clock_ms += ms; }
-        int run_child(Pc&, const std::vector<std::string>&) override { return -1; }
-    } quiet;
+    dump_setup::QuietFrontend quiet;
     m.pc.frontend = &quiet;
-    gfx_set_mode(m.g, 4);
-    atascii_clear(m.g);
-    gfx_set_mode(m.g, 2);
+    dump_setup::start_up_screen(m.g);
     set_up_screen(m.g);
     Glyphex& g = m.g;
     double start = paired::thread_cpu_seconds();
@@ -154,9 +134,7 @@ double feed_straight(const std::string& bytes, TranslationMode translation, uint
     }
     double t = paired::thread_cpu_seconds() - start;
     cursor_hide(g);
-    checksum = 0;
-    for (auto& row : g.atascii.cells)
-        for (uint8_t c : row) checksum = checksum * 31 + c;
+    checksum = screen_checksum(g);
     return t;
 }
 
@@ -213,11 +191,8 @@ int main(int argc, char** argv) {
     std::string atascii_path = dir + "/mixed.atascii", ascii_path = dir + "/mixed.ascii";
     std::string lf_path = dir + "/line-feeds";
     for (auto [path, data] : {std::pair{atascii_path, &atascii}, std::pair{ascii_path, &ascii},
-                              std::pair{lf_path, &line_feeds}}) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(data->data(), 1, data->size(), f);
-        std::fclose(f);
-    }
+                              std::pair{lf_path, &line_feeds}})
+        dump_setup::write_bytes(path, *data);
     std::printf("A dump of mixed ATASCII through the ATASCII loop, headless, delay 0\n"
                 "(processor time of the run)\n");
     bool ok = measure("translation 0 (None)", atascii, atascii_path, lf_path, TRANSLATION_NONE);

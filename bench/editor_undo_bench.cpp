@@ -9,13 +9,10 @@
 // the memory they hold (at most 24 MiB).
 //
 //   editor_undo_bench [megabytes]      (default 4)
-#include "atascii/screen.h"
 #include "atascii/screen_state.h"
-#include "display/gfx.h"
+#include "dump_setup.h"
 #include "frontends/common/editor.h"
-#include "frontends/headless/headless.h"
 #include "paired.h"
-#include "pc/pc.h"
 #include "shell/atascii_loop.h"
 #include <cstdio>
 #include <cstdlib>
@@ -52,16 +49,7 @@ struct Machine {
 // inside the loop.
 double play(const std::string& dir, const std::string& dump, std::size_t bytes, bool undo) {
     Machine m;
-    std::string script_path = dir + "/play.script";
-    FILE* f = std::fopen(script_path.c_str(), "wb");
-    std::fprintf(f, "key Alt-F5\nidle %zu\nkey F10\n", bytes + 2);
-    std::fclose(f);
-    std::string error;
-    m.fe = load_headless_script(script_path, error);
-    if (!m.fe) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
+    m.fe = dump_setup::dump_playing_frontend(dir, bytes);
     m.pc.frontend = m.fe.get();
     if (undo) {
         m.pc.machine_state = &m.state;
@@ -69,9 +57,7 @@ double play(const std::string& dir, const std::string& dump, std::size_t bytes, 
     }
     std::snprintf(m.g.settings.dump_name, NAME_SIZE, "%s", dump.c_str());
     m.g.settings.translation = TRANSLATION_NONE;
-    gfx_set_mode(m.g, 4);
-    atascii_clear(m.g);
-    gfx_set_mode(m.g, 2);
+    dump_setup::start_up_screen(m.g);
     double start = paired::thread_cpu_seconds();
     atascii_emulation_loop(m.g);
     double t = paired::thread_cpu_seconds() - start;
@@ -90,9 +76,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl)) return 2;
     std::string dir = tmpl, dump = dir + "/mixed.atascii";
     std::string bytes = mixed_atascii(size);
-    FILE* f = std::fopen(dump.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    dump_setup::write_bytes(dump, bytes);
 
     std::printf("The editor's undo: a dump of %.2f MB through the ATASCII loop, headless, delay "
                 "0, with and without the undo layer (processor time)\n",
@@ -121,17 +105,10 @@ int main(int argc, char** argv) {
 
     // 1,000 steps: the state saved before each key, then all undone.
     Machine m;
-    struct Quiet : Frontend {
-        void poll(Pc&, bool) override {}
-        void wait_key(Pc&) override {}
-        void delay(Pc& pc, uint32_t ms) override { pc.clock_ms += ms; }
-        int run_child(Pc&, const std::vector<std::string>&) override { return -1; }
-    } quiet;
+    dump_setup::QuietFrontend quiet;
     m.pc.frontend = &quiet;
     m.pc.machine_state = &m.state;
-    gfx_set_mode(m.g, 4);
-    atascii_clear(m.g);
-    gfx_set_mode(m.g, 2);
+    dump_setup::start_up_screen(m.g);
     atascii_screen_set_up(m.g);
     UndoHistory history(STEPS);
     paired::Result save = paired::repeat(

@@ -8,18 +8,17 @@
 #include "frontends/sdl_suite.h"
 #include "frontends/tty_session.h"
 #include "paired.h"
+#include "support/pty_program.h"
+#include "support/tmux_steps.h"
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -111,12 +110,16 @@ class OneProcessor {
 // One private X server for the window's measures.
 class SdlWindow : public XServerSuite {};
 
+// A place left idle, and the keys that lead there from the menu.
 struct IdleCase {
     const char* name;
     std::vector<std::string> keys;
 };
 void PrintTo(const IdleCase& c, std::ostream* os) {
     *os << c.name;
+}
+std::string idle_case_name(const ::testing::TestParamInfo<IdleCase>& info) {
+    return info.param.name;
 }
 class SdlWindowIdle : public SdlWindow, public ::testing::WithParamInterface<IdleCase> {};
 
@@ -135,9 +138,7 @@ INSTANTIATE_TEST_SUITE_P(States, SdlWindowIdle,
                          ::testing::Values(IdleCase{"MainMenu", {}},
                                            IdleCase{"AtasciiLoop", {"a", "F10", "x"}},
                                            IdleCase{"AsciiLoop", {"F10", "x"}}),
-                         [](const ::testing::TestParamInfo<IdleCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         idle_case_name);
 
 TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
     // Letters, long enough to take a second or more headless, then a row of digits. Capture is on:
@@ -211,14 +212,7 @@ TEST_F(SdlWindow, DumpPlaysAtLeastAtNinetyPercentOfItsHeadlessSpeed) {
     EXPECT_TRUE(r.held) << r.line;
 }
 
-struct IdlePlace {
-    const char* name;
-    std::vector<std::string> keys;
-};
-class TtyIdle : public ::testing::TestWithParam<IdlePlace> {};
-void PrintTo(const IdlePlace& p, std::ostream* os) {
-    *os << p.name;
-}
+class TtyIdle : public ::testing::TestWithParam<IdleCase> {};
 
 TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
 #ifndef GLYPHEX_HAVE_TTY
@@ -226,8 +220,7 @@ TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
 #endif
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     for (const std::string& k : GetParam().keys) t.send(k);
     std::this_thread::sleep_for(500ms);
     pid_t pid = t.glyphex_pid();
@@ -239,12 +232,10 @@ TEST_P(TtyIdle, UsesLessThanOnePercentOfAProcessor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tty, TtyIdle,
-                         ::testing::Values(IdlePlace{"Menu", {}},
-                                           IdlePlace{"AtasciiScreen", {"a", "F10", "x"}},
-                                           IdlePlace{"Vt100Screen", {"F10", "x"}}),
-                         [](const ::testing::TestParamInfo<IdlePlace>& info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::Values(IdleCase{"Menu", {}},
+                                           IdleCase{"AtasciiScreen", {"a", "F10", "x"}},
+                                           IdleCase{"Vt100Screen", {"F10", "x"}}),
+                         idle_case_name);
 
 // A dump of plain text plays in the terminal at least at 90% of its headless speed. As in the
 // window's measure, the terminal's glyphex and a headless run play the dump at the same time on
@@ -305,8 +296,7 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
         std::remove(dir.file("capture.dat").c_str());
         Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(binary()) +
                " --frontend tty; sleep 60");
-        ASSERT_TRUE(t.started()) << t.why();
-        ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+        ASSERT_TRUE(menu_up(t));
         t.keys({"a", "d"});
         t.tmux({"send-keys", "-l", "dump.txt"});
         t.keys({"Enter", "0", "Enter", "F10"});
@@ -349,54 +339,31 @@ TEST(TtyTerminal, DumpPlaysAtLeastAtNinetyPercentOfHeadlessSpeed) {
 // it writes at once, counting the sixel pictures.
 class SixelPty {
   public:
-    explicit SixelPty(const TempDir& dir) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        std::string slave = ptsname(master_);
-        winsize ws{};
-        ws.ws_col = 100;
-        ws.ws_row = 40;
-        ioctl(master_, TIOCSWINSZ, &ws);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            int s = open(slave.c_str(), O_RDWR);
-            if (s < 0 || chdir(dir.path.c_str()) != 0) _exit(126);
-            ioctl(s, TIOCSCTTY, 0);
-            dup2(s, 0);
-            dup2(s, 1);
-            int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            char term[] = "TERM=xterm-256color", lang[] = "LANG=C.UTF-8";
-            char* env[] = {term, lang, nullptr};
-            execle(GLYPHEX_BINARY, GLYPHEX_BINARY, "--frontend", "tty", "--graphics", "sixel",
-                   static_cast<char*>(nullptr), env);
-            _exit(127);
-        }
-        if (pid_ > 0) reader_ = std::thread([this] { read_all(); });
+    explicit SixelPty(const TempDir& dir)
+        : pty_(dir.path, {binary(), "--frontend", "tty", "--graphics", "sixel"},
+               {.size = {.ws_row = 40, .ws_col = 100, .ws_xpixel = 0, .ws_ypixel = 0},
+                .term = "xterm-256color",
+                .alarm_seconds = 0}) {
+        if (pty_.ok()) reader_ = std::thread([this] { read_all(); });
     }
     ~SixelPty() {
         stop_ = true;
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        pty_.kill_now();
         if (reader_.joinable()) reader_.join();
-        if (master_ >= 0) close(master_);
     }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return pty_.pid(); }
     uint64_t pictures() const { return pictures_; }
     bool answered() const { return answered_; }
-    void send(const std::string& bytes) const { (void)!write(master_, bytes.data(), bytes.size()); }
+    void send(const std::string& bytes) const { pty_.send(bytes); }
 
   private:
     void read_all() {
         std::string tail;
         while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
+            pollfd p{pty_.master(), POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
             char buffer[65536];
-            ssize_t n = read(master_, buffer, sizeof buffer);
+            ssize_t n = read(pty_.master(), buffer, sizeof buffer);
             if (n <= 0) return;
             std::string text = tail + std::string(buffer, std::size_t(n));
             if (!answered_ && text.find("\x1b[c") != std::string::npos) {
@@ -414,8 +381,7 @@ class SixelPty {
         }
     }
 
-    int master_ = -1;
-    pid_t pid_ = -1;
+    PtyProgram pty_;
     std::thread reader_;
     std::atomic<bool> stop_{false}, answered_{false};
     std::atomic<uint64_t> pictures_{0};
@@ -426,13 +392,22 @@ class SixelPty {
 // pictures (bands) a second: half of the 54 this machine measured (60 is the most it sends).
 constexpr double SIXEL_RATE_FLOOR = 27;
 
-TEST(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
+// The terminal's glyphex on a sixel terminal of the bench's.
+class TtySixel : public ::testing::Test {
+  protected:
+    void SetUp() override {
 #if !defined(GLYPHEX_HAVE_TTY) || !defined(GLYPHEX_HAVE_SIXEL)
-    GTEST_FAIL() << "built without the terminal front end or libsixel";
+        GTEST_FAIL() << "built without the terminal front end or libsixel";
 #endif
+        started.emplace(dir);
+        ASSERT_GT(started->pid(), 0);
+    }
     TempDir dir;
-    SixelPty pty(dir);
-    ASSERT_GT(pty.pid(), 0);
+    std::optional<SixelPty> started;
+};
+
+TEST_F(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
+    SixelPty& pty = *started;
     auto wait_pictures = [&](uint64_t more) {
         uint64_t start = pty.pictures();
         for (int i = 0; i < 2000 && pty.pictures() < start + more; ++i) pause_ms(10);
@@ -462,13 +437,8 @@ TEST(TtySixel, PicturesPerSecondWhileTheScreenChanges) {
 
 // With sixel on, an idle menu (the cursor blinking in the picture) stays within the terminal's
 // idle bound.
-TEST(TtySixel, IdleUsesLessThanOnePercentOfAProcessor) {
-#if !defined(GLYPHEX_HAVE_TTY) || !defined(GLYPHEX_HAVE_SIXEL)
-    GTEST_FAIL() << "built without the terminal front end or libsixel";
-#endif
-    TempDir dir;
-    SixelPty pty(dir);
-    ASSERT_GT(pty.pid(), 0);
+TEST_F(TtySixel, IdleUsesLessThanOnePercentOfAProcessor) {
+    SixelPty& pty = *started;
     for (int i = 0; i < 2000 && pty.pictures() < 3; ++i) pause_ms(10);
     ASSERT_GE(pty.pictures(), 3u) << "the cursor's blink sent no pictures";
     const pid_t pid = pty.pid();

@@ -10,13 +10,12 @@
 #include "frontends/tty_session.h"
 #include "paired.h"
 #include "support/test_bbs.h"
-#include <arpa/inet.h>
+#include "support/tmux_steps.h"
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -182,8 +181,7 @@ TEST(LineBaud, TerminalShows240BytesASecondInRealTime) {
             Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " +
                    shell_quote(GLYPHEX_BINARY) + " --frontend tty --menu --baud 2400 --line " +
                    raw_spec(bbs) + "; sleep 60");
-            ASSERT_TRUE(t.started()) << t.why();
-            ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+            ASSERT_TRUE(menu_up(t));
             t.keys({"F10"});
             ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
             t.tmux({"send-keys", "M-F6"});
@@ -229,8 +227,7 @@ TEST(LineIdle, AConnectedTerminalUsesUnderOnePercentOfAProcessor) {
     Tmux t("cd " + shell_quote(dir.path) + " && env LANG=C.UTF-8 " + shell_quote(GLYPHEX_BINARY) +
            " --frontend tty --menu --line telnet://127.0.0.1:" + std::to_string(bbs.port()) +
            "; sleep 60");
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     t.keys({"F10", "x"});
     ASSERT_TRUE(bbs.wait_received(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -396,15 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, LineAgainstDump,
 class TelnetSzBoard {
   public:
     explicit TelnetSzBoard(const std::string& file) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        listen(listener_, 4);
+        listener_ = listen_loopback(port);
         thread_ = std::thread([this, file] {
             for (;;) {
                 int fd = accept(listener_, nullptr, nullptr);

@@ -4,11 +4,6 @@
 #include <filesystem>
 
 namespace {
-std::string codes(std::initializer_list<int> list) {
-    std::string s;
-    for (int c : list) s += char(c);
-    return s;
-}
 // The menu's D command: the dump file name and the translation.
 std::string dump_command(const std::string& name, int translation) {
     return "key d\nline " + name + "\nline " + std::to_string(translation) + "\n";
@@ -42,9 +37,9 @@ TEST(AtasciiLoopDump, AllTranslationShowsTheTopBitAsInverseAndDropsLineFeeds) {
     auto rows = atascii_rows(r.file("s.vram"));
     ASSERT_EQ(rows.size(), 25u);
     // 0x8A is the inverse of character 10; CR becomes the end of line.
-    EXPECT_EQ(rows[0], row_of(codes({'A', 0xC1, 0x8A, 'B'})));
+    EXPECT_EQ(rows[0], row_of(bytes_of({'A', 0xC1, 0x8A, 'B'})));
     // The last byte had its top bit set, so inverse stayed on: the typed c is inverse.
-    EXPECT_EQ(rows[1], row_of(codes({0xC2, 'c' | 0x80, 0xA0})));
+    EXPECT_EQ(rows[1], row_of(bytes_of({0xC2, 'c' | 0x80, 0xA0})));
 }
 
 TEST(AtasciiLoopDump, AllTranslationTurnsInverseOffWhenTheLastByteIsPlain) {
@@ -52,7 +47,7 @@ TEST(AtasciiLoopDump, AllTranslationTurnsInverseOffWhenTheLastByteIsPlain) {
     write_file(r.dir.file("dump.txt"), "\xC1z");
     r.run(dump_command("dump.txt", 2) + ENTER_ATASCII +
           "key F2\nkey Alt-F5\nidle 30\ntype c\nsnapshot vram s.vram\nkey F10\nkey Alt-F10\n");
-    EXPECT_EQ(atascii_rows(r.file("s.vram"))[0], row_of(codes({0xC1, 'z', 'c', 0xA0})));
+    EXPECT_EQ(atascii_rows(r.file("s.vram"))[0], row_of(bytes_of({0xC1, 'z', 'c', 0xA0})));
 }
 
 TEST(AtasciiLoopDump, NoTranslationFeedsEveryByteUnchanged) {
@@ -63,9 +58,9 @@ TEST(AtasciiLoopDump, NoTranslationFeedsEveryByteUnchanged) {
           "key Alt-F5\nidle 30\ntype d\nsnapshot vram s.vram\nkey F10\nkey Alt-F10\n");
     auto rows = atascii_rows(r.file("s.vram"));
     ASSERT_EQ(rows.size(), 25u);
-    EXPECT_EQ(rows[0], row_of(codes({'a', 13, 10, 'b'})));
+    EXPECT_EQ(rows[0], row_of(bytes_of({'a', 13, 10, 'b'})));
     // 0xC1 is drawn inverse but does not touch inverse: the typed d is plain.
-    EXPECT_EQ(rows[1], row_of(codes({'c', 0xC1, 'd', 0xA0})));
+    EXPECT_EQ(rows[1], row_of(bytes_of({'c', 0xC1, 'd', 0xA0})));
 }
 
 TEST(AtasciiLoopDump, AThreeByteDumpFeedsThreeCharactersAndThenIsOff) {

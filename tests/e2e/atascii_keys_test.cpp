@@ -4,12 +4,6 @@
 #include "e2e/atascii_e2e.h"
 
 namespace {
-std::string codes(std::initializer_list<int> list) {
-    std::string s;
-    for (int c : list) s += char(c);
-    return s;
-}
-
 TEST(AtasciiLoopKeys, EnteringTheLoopShowsTheAtariScreenWithItsStatusLine) {
     E2eRun r;
     r.run(std::string(ENTER_ATASCII) +
@@ -51,7 +45,7 @@ TEST(AtasciiLoopKeys, AltLettersTypeTheControlGraphicsAndArrowsMoveTheCursor) {
     auto rows = atascii_rows(r.file("s.vram"));
     ASSERT_EQ(rows.size(), 25u);
     // Alt-2 is KeyCode 0, the heart; under the cursor a heart shows as an inverse space.
-    EXPECT_EQ(rows[0], row_of(codes({1, 26, 0xA0})));
+    EXPECT_EQ(rows[0], row_of(bytes_of({1, 26, 0xA0})));
     EXPECT_EQ(rows[1], row_of("    x"));
 }
 
@@ -62,8 +56,8 @@ TEST(AtasciiLoopKeys, F2TypesInverseUntilPressedAgain) {
     auto rows = atascii_rows(r.file("s.vram"));
     ASSERT_EQ(rows.size(), 25u);
     // The cursor-up code is not made inverse: it still moves the cursor (to row 23).
-    EXPECT_EQ(rows[0], row_of(codes({'a', 'b' | 0x80, 'C' | 0x80})));
-    EXPECT_EQ(rows[23], row_of(codes({' ', ' ', ' ', 'd', 0xA0})));
+    EXPECT_EQ(rows[0], row_of(bytes_of({'a', 'b' | 0x80, 'C' | 0x80})));
+    EXPECT_EQ(rows[23], row_of(bytes_of({' ', ' ', ' ', 'd', 0xA0})));
 }
 
 TEST(AtasciiLoopKeys, F3HidesTheCursorAndShowsItAgainAtTheCursor) {
@@ -159,7 +153,7 @@ TEST(AtasciiLoopKeys, AltFourAndFiveDeleteAndInsertLinesInEitherInverseState) {
     auto del = atascii_rows(r.file("del.vram"));
     ASSERT_EQ(del.size(), 25u);
     EXPECT_EQ(del[0], row_of("one"));
-    EXPECT_EQ(del[1], row_of(codes({0xF3, 'i', 'x'}))); // the cursor on the s of six
+    EXPECT_EQ(del[1], row_of(bytes_of({0xF3, 'i', 'x'}))); // the cursor on the s of six
     auto ins = atascii_rows(r.file("ins.vram"));
     EXPECT_EQ(ins[1], row_of(std::string(1, CURSOR)));
     EXPECT_EQ(ins[2], row_of("six"));

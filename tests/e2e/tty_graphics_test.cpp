@@ -4,12 +4,12 @@
 #include "frontends/tty_session.h"
 #include "support/host.h"
 #include "support/image_files.h"
+#include "support/pty_program.h"
 #include "support/test_pc.h"
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,65 +18,15 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// One program on a pseudo-terminal of our own: what it writes, and what we answer.
-class OwnPty {
-  public:
-    OwnPty(const TempDir& dir, const std::vector<std::string>& args, winsize ws) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        std::string slave = ptsname(master_);
-        ioctl(master_, TIOCSWINSZ, &ws);
+// glyphex's terminal front end on a pseudo-terminal of the test's, which answers as a case says.
+struct OwnPty : PtyProgram {
+    OwnPty(const TempDir& dir, const std::vector<std::string>& args, winsize ws)
+        : PtyProgram(dir.path, glyphex_tty(args), {.size = ws, .term = "xterm-256color"}) {}
+    static std::vector<std::string> glyphex_tty(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {GLYPHEX_BINARY, "--frontend", "tty"};
         argv.insert(argv.end(), args.begin(), args.end());
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            int s = open(slave.c_str(), O_RDWR);
-            if (s < 0 || chdir(dir.path.c_str()) != 0) _exit(126);
-            ioctl(s, TIOCSCTTY, 0);
-            dup2(s, 0);
-            dup2(s, 1);
-            int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            alarm(120); // a program that hangs ends here
-            char term[] = "TERM=xterm-256color", lang[] = "LANG=C.UTF-8";
-            char* env[] = {term, lang, nullptr};
-            std::vector<char*> a;
-            for (std::string& s : argv) a.push_back(s.data());
-            a.push_back(nullptr);
-            execve(a[0], a.data(), env);
-            _exit(127);
-        }
+        return argv;
     }
-    ~OwnPty() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
-    }
-    bool ok() const { return master_ >= 0 && pid_ > 0; }
-    // Reads what the program writes until check passes; false after the timeout.
-    bool wait_for(const std::function<bool(const std::string&)>& check,
-                  std::chrono::milliseconds timeout = 20s) {
-        auto end = Clock::now() + timeout;
-        while (!check(seen)) {
-            if (Clock::now() >= end) return false;
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buffer[65536];
-            ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) return check(seen);
-            seen.append(buffer, std::size_t(n));
-        }
-        return true;
-    }
-    void send(const std::string& bytes) const { (void)!write(master_, bytes.data(), bytes.size()); }
-    std::string seen;
-
-  private:
-    int master_ = -1;
-    pid_t pid_ = -1;
 };
 
 bool has(const std::string& s, const std::string& part) {

@@ -5,6 +5,7 @@
 #include "e2e/atascii_e2e.h"
 #include "frontends/sdl_session.h"
 #include "frontends/tty_session.h"
+#include "support/tmux_steps.h"
 #include <filesystem>
 #ifdef GLYPHEX_HAVE_TTY
 #include "frontends/tty/cell_pairs.h"
@@ -138,12 +139,8 @@ TEST(PasteUtf8, TheWindowTypesTheAtariCharactersOfTheClipboard) {
 TEST(PasteUtf8, TheTerminalTypesTheAtariCharactersOfABracketedPaste) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"a", "F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
-    t.tmux({"set-buffer", "--", "┌─┐♥▗◢↑x"});
-    t.tmux({"paste-buffer", "-p"});
+    ASSERT_TRUE(atascii_screen_up(t));
+    paste(t, "┌─┐♥▗◢↑x");
     // The quadrant and the triangle show the left characters of their pairs (common fonts).
     std::u32string want = U"┌─┐♥";
     for (uint8_t code : {0x09, 0x08}) want += atari_cell_pair(code, true).left.ch;

@@ -5,19 +5,17 @@
 #include "fonts/utf8.h"
 #include "frontends/tty_session.h"
 #include "pc/render.h"
+#include "support/pty_program.h"
 #include "support/test_pc.h"
+#include "support/tmux_steps.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sstream>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #ifdef GLYPHEX_HAVE_TTY
 #include "frontends/tty/cell_pairs.h"
@@ -44,8 +42,7 @@ std::u32string trimmed(std::u32string s) {
 TTY_TEST(TtyTerminal, MenuShowsInTheAlternateScreenWithTheBiosCursor) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); })) << "no menu";
+    ASSERT_TRUE(menu_up(t));
     EXPECT_EQ(t.show("#{alternate_on}"), "1");
     auto rows = t.screen();
     EXPECT_NE(rows[1].find(U"--  GLYPHEX Version 0.0A --"), std::u32string::npos);
@@ -77,8 +74,7 @@ TEST_P(TtyWayOut, GivesTheTerminalBackAsItWas) {
 #endif
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     ASSERT_EQ(t.show("#{alternate_on}"), "1");
     ASSERT_NE(t.glyphex_pid(), 0);
     GetParam().leave(t);
@@ -197,10 +193,7 @@ std::vector<std::u32string> headless_screen(const std::vector<std::string>& befo
 TTY_TEST(TtyTerminal, AtasciiScreenShowsTypedKeysAsTheirAtariGlyphs) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"a", "F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    ASSERT_TRUE(atascii_screen_up(t));
     for (const KeyPair& k : TYPED_KEYS)
         for (const std::string& name : k.tmux) t.send(name);
     std::vector<std::u32string> want = headless_screen({"a", "F10"}, TYPED_KEYS);
@@ -321,8 +314,7 @@ int color_distance(uint32_t a, uint32_t b) {
 TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     t.keys({"F10"});
     ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
     // Typed VT100 sequences reach the VT100 screen: reverse video, blink, cursor moves.
@@ -365,8 +357,7 @@ TTY_TEST(TtyTerminal, Vt100ScreenShowsTextAttributesAndCursorMoves) {
 TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     t.tmux({"resize-window", "-x", "79", "-y", "30"});
     EXPECT_TRUE(t.wait_text(U"at least 80 columns and 24 rows"));
     EXPECT_TRUE(t.wait_text(U"This one has 79 columns and 30 rows"));
@@ -383,8 +374,7 @@ TTY_TEST(TtyTerminal, TooSmallTerminalGetsAMessageUntilItIsLargeEnough) {
 TTY_TEST(TtyTerminal, DosCommandGetsTheRealTerminalAndGivesItBack) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COMSPEC=/bin/sh"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     t.keys({"f"});
     ASSERT_TRUE(t.wait_text(U"DOS Command:"));
     t.tmux({"send-keys", "-l", "stty -a > child.txt; echo from-the-child"});
@@ -424,8 +414,7 @@ TEST_P(TtyColors, TextAttributesShowInTheCgaColours) {
 #endif
     TempDir dir;
     Tmux t(glyphex_command(dir, std::string("LANG=C.UTF-8 ") + GetParam().env));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     auto line = [&](int row) {
         return line_colors(t.tmux({"capture-pane", "-p", "-e", "-S", std::to_string(row), "-E",
                                    std::to_string(row)})
@@ -483,50 +472,16 @@ TTY_TEST(TtyTerminal, BellAndChangesGoToTheTerminalAsFewBytes) {
 }
 
 TTY_TEST(TtyTerminal, EndOfInputEndsTheRun) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string name = ptsname(master);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(master, TIOCSWINSZ, &size);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid(); // a session of its own, so closing the terminal is no hangup signal
-        int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        close(master);
-        execl("/usr/bin/env", "env", "LANG=C.UTF-8", "TERM=xterm", GLYPHEX_BINARY, "--frontend",
-              "tty", nullptr);
-        _exit(127);
-    }
-    std::string seen;
-    auto end = std::chrono::steady_clock::now() + 5s;
-    while (seen.find("Select->") == std::string::npos && std::chrono::steady_clock::now() < end) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-            char buffer[4096];
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            seen.append(buffer, std::size_t(n));
-        }
-    }
-    EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos); // the alternate screen
-    EXPECT_NE(seen.find("Select->"), std::string::npos);
-    close(master); // the terminal is gone: its input has ended
-    int status = -1;
-    auto wait_end = std::chrono::steady_clock::now() + 5s;
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < wait_end)
-        std::this_thread::sleep_for(20ms);
-    if (std::chrono::steady_clock::now() >= wait_end) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "glyphex went on running without its terminal";
-    }
+    TempDir dir;
+    // Not the program's controlling terminal, so closing it is no hangup signal.
+    PtyProgram pty(dir.path, {GLYPHEX_BINARY, "--frontend", "tty"}, {.controlling = false});
+    ASSERT_TRUE(pty.ok());
+    pty.wait_for([](const std::string& s) { return s.find("Select->") != std::string::npos; }, 5s);
+    EXPECT_NE(pty.seen.find("\x1b[?1049h"), std::string::npos); // the alternate screen
+    EXPECT_NE(pty.seen.find("Select->"), std::string::npos);
+    pty.close_master(); // the terminal is gone: its input has ended
+    int status = pty.wait_exit(5s);
+    if (status == -1) FAIL() << "glyphex went on running without its terminal";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -534,10 +489,7 @@ TTY_TEST(TtyTerminal, EndOfInputEndsTheRun) {
 TTY_TEST(TtyTerminal, AtasciiInverseShowsTheGlyphInTheCellsColoursExchanged) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 COLORTERM=truecolor"));
-    ASSERT_TRUE(t.started()) << t.why();
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"a", "F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
+    ASSERT_TRUE(atascii_screen_up(t));
     t.keys({"q", "F2", "q", "M-a", "F2", "M-a"}); // F2 toggles inverse
     ASSERT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(U"qq") == 0; }));
     std::vector<CellColors> cells =
@@ -575,14 +527,9 @@ void start_atascii_capture(Tmux& t, const TempDir& dir) {
 TTY_TEST(TtyPaste, CommandCodesInABracketedPasteAreDroppedAndCounted) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.keys({"a", "F10"});
-    ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
-    t.tmux({"set-buffer", "--",
-            "AB\xe2\x96\x88"
-            "CD"});
-    t.tmux({"paste-buffer", "-p"});
+    ASSERT_TRUE(atascii_screen_up(t));
+    paste(t, "AB\xe2\x96\x88"
+             "CD");
     EXPECT_TRUE(t.wait_for([&] { return atari_row(t.row(0)).find(U"ABCD") == 0; }))
         << utf8(t.row(0));
     EXPECT_FALSE(menu_shown(t));
@@ -602,10 +549,8 @@ bool paste_over(const Tmux& t) {
 TTY_TEST(TtyPaste, APasteNeverDrivesTheMenuNorEndsItselfEarly) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8 SHELL=/bin/sh COMSPEC="));
-    ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
-    t.tmux({"set-buffer", "--", "fid > x.txt\r"});
-    t.tmux({"paste-buffer", "-p"});
+    ASSERT_TRUE(menu_up(t));
+    paste(t, "fid > x.txt\r");
     EXPECT_TRUE(t.wait_for([&] {
         return t.show("#{pane_title}").find("a menu takes keys typed by hand only") !=
                std::string::npos;
@@ -613,8 +558,7 @@ TTY_TEST(TtyPaste, APasteNeverDrivesTheMenuNorEndsItselfEarly) {
     ASSERT_TRUE(t.wait_for([&] { return paste_over(t); }));
     t.keys({"a", "F10"});
     ASSERT_TRUE(t.wait_for([&] { return !menu_shown(t); }));
-    t.tmux({"set-buffer", "--", "AB\x1b[201~\x1b[21~fid > y.txt\r"});
-    t.tmux({"paste-buffer", "-p"});
+    paste(t, "AB\x1b[201~\x1b[21~fid > y.txt\r");
     EXPECT_TRUE(t.wait_for([&] {
         return paste_over(t) && atari_row(t.row(0)).find(U"id > y.txt") != std::u32string::npos;
     })) << utf8(t.row(0));
@@ -641,8 +585,7 @@ TEST_P(TtyLongInput, TwoThousandCharactersAreAllTyped) {
     for (int i = 0; i < 1993; ++i) text += char('a' + i * 7 % 26);
     text += "ENDMARK";
     if (bracketed) {
-        t.tmux({"set-buffer", "--", text});
-        t.tmux({"paste-buffer", "-p"});
+        paste(t, text);
     } else {
         t.tmux({"send-keys", "-l", text});
     }
@@ -670,8 +613,7 @@ INSTANTIATE_TEST_SUITE_P(Tty, TtyLongInput, ::testing::Values(true, false),
 TTY_TEST(TtyTerminal, SequencesWithIntermediateBytesAreDropped) {
     TempDir dir;
     Tmux t(glyphex_command(dir, "LANG=C.UTF-8"));
-    ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for([&] { return menu_shown(t); }));
+    ASSERT_TRUE(menu_up(t));
     for (const char* bytes : {"hex:1b 5b 21 43", "hex:1b 5b 30 3b 27 43", "hex:db 27",
                               "hex:1b 5b 3f 20 7e", "hex:1b 5b 31 24"})
         t.send(bytes);

@@ -136,6 +136,12 @@ std::string find_in_path(const std::string& program) {
     return "";
 }
 
+std::string bytes_of(std::initializer_list<int> codes) {
+    std::string s;
+    for (int c : codes) s += char(c);
+    return s;
+}
+
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))

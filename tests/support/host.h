@@ -3,6 +3,7 @@
 // processes, the clock and the processor time of a process, programs on the PATH. Free of the
 // program's headers, so that files which include the X headers can use it too.
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -37,6 +38,8 @@ void pause_ms(int ms);
 // The full path of a program on the PATH, or empty.
 std::string find_in_path(const std::string& program);
 
+// The bytes of these codes, each 0..255.
+std::string bytes_of(std::initializer_list<int> codes);
 // How many times part occurs in text.
 std::size_t count_of(const std::string& text, const std::string& part);
 // The lines of a text snapshot, blanks at their ends taken off.

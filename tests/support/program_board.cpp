@@ -1,8 +1,7 @@
 #include "support/program_board.h"
+#include "support/test_bbs.h"
 #include <algorithm>
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -10,15 +9,7 @@
 
 ProgramBoard::ProgramBoard(const std::string& command, const std::string& folder,
                            std::size_t stop_after) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    listen(listener_, 1);
+    listener_ = listen_loopback(port_, 1);
     thread_ = std::thread([this, command, folder, stop_after] {
         int fd = accept(listener_, nullptr, nullptr);
         if (fd < 0) return;

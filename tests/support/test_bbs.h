@@ -65,6 +65,9 @@ class TestBbs {
     std::chrono::steady_clock::time_point sent_at_{};
 };
 
+// A socket that listens on 127.0.0.1, on a port the system picks (put in port); throws when
+// there is none.
+int listen_loopback(int& port, int backlog = 4);
 // A port on 127.0.0.1 that nothing listens on (bound, then closed again).
 int closed_port();
 // Something listens on port of 127.0.0.1 (a call is made, and dropped at once).

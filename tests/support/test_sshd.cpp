@@ -1,11 +1,9 @@
 #include "support/test_sshd.h"
-#include <arpa/inet.h>
+#include "support/test_bbs.h"
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,21 +14,6 @@ const char* SSHD = "/usr/sbin/sshd";
 std::string user_name() {
     passwd* pw = getpwuid(getuid());
     return pw ? pw->pw_name : "root";
-}
-
-// A port on 127.0.0.1 that was free a moment ago.
-int free_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
 }
 
 bool keygen(const std::string& file) {
@@ -68,7 +51,7 @@ TestSshd::TestSshd(const std::string& screen) {
     // sshd run by root wants its privilege separation folder, which a container may lack.
     if (geteuid() == 0) mkdir("/run/sshd", 0755);
     for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
-        port_ = free_port();
+        port_ = closed_port();
         write_file(dir_.file("sshd_config"),
                    "Port " + std::to_string(port_) +
                        "\nListenAddress 127.0.0.1\n"
