@@ -54,6 +54,31 @@ int shaped_source_line(int y, int lines, int out_height) {
 }
 
 namespace {
+// A line of n pixels made `scale` times as wide; the common scales with the scale known to the
+// compiler, so that no pixel costs a call.
+template <int SCALE, class T> void widen_by(const T* src, int n, T* dst) {
+    for (int x = 0; x < n; ++x)
+        for (int k = 0; k < SCALE; ++k) dst[x * SCALE + k] = src[x];
+}
+template <class T> void widen(const T* src, int n, int scale, T* dst) {
+    switch (scale) {
+    case 1:
+        std::copy(src, src + n, dst);
+        break;
+    case 2:
+        widen_by<2>(src, n, dst);
+        break;
+    case 3:
+        widen_by<3>(src, n, dst);
+        break;
+    case 4:
+        widen_by<4>(src, n, dst);
+        break;
+    default:
+        for (int x = 0; x < n; ++x) std::fill(dst + x * scale, dst + (x + 1) * scale, src[x]);
+    }
+}
+
 template <class P> void shape_pixels(const PictureShape& shape, const P& in, P& out) {
     int lines = source_lines(shape, in.height);
     int scale = shape_scale(shape, in.width);
@@ -62,16 +87,15 @@ template <class P> void shape_pixels(const PictureShape& shape, const P& in, P& 
     out.width = w;
     out.height = h;
     out.pixels.resize(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0, last = -1; y < h; ++y) {
         int sy = shaped_source_line(y, lines, h);
-        const auto* src = &in.pixels[std::size_t(sy) * std::size_t(in.width)];
         auto* dst = &out.pixels[std::size_t(y) * std::size_t(w)];
-        if (scale == 1) {
-            std::copy(src, src + in.width, dst);
-        } else {
-            for (int x = 0; x < in.width; ++x)
-                std::fill(dst + x * scale, dst + (x + 1) * scale, src[x]);
+        if (sy == last) { // a source line shown again: the line just made, copied
+            std::copy(dst - w, dst, dst);
+            continue;
         }
+        last = sy;
+        widen(&in.pixels[std::size_t(sy) * std::size_t(in.width)], in.width, scale, dst);
     }
 }
 } // namespace
