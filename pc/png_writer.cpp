@@ -65,20 +65,6 @@ void set_palette(PngImage& image, const std::vector<uint32_t>& colors) {
         image.palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
 }
 
-void set_text(PngImage& image, const PngTextFields& text) {
-    for (const auto& [key, value] : text) {
-        png_text t{};
-        bool ascii = std::all_of(value.begin(), value.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        t.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
-        t.key = const_cast<char*>(key.c_str());
-        t.text = const_cast<char*>(value.c_str());
-        t.text_length = ascii ? value.size() : 0;
-        t.itxt_length = ascii ? 0 : value.size();
-        image.text.push_back(t);
-    }
-}
-
 // The libpng part, over data made before (nothing here is changed after the setjmp).
 bool write_png_image(std::FILE* file, const std::string& name, PngImage& image,
                      std::string* error) {
@@ -151,7 +137,7 @@ bool write_png_stream(std::FILE* file, const std::string& name, const Picture& p
         image.rgb = picture.pixels.data();
         image.row.resize(std::size_t(picture.width) * 3);
     }
-    set_text(image, text);
+    image.text = png_text_chunks(text);
     return write_image_stream(file, name, image, error);
 }
 
@@ -168,7 +154,7 @@ bool write_png_packed_stream(std::FILE* file, const std::string& name, const Pac
     image.height = picture.height;
     image.packed_rows = picture.rows.data();
     set_palette(image, picture.palette);
-    set_text(image, text);
+    image.text = png_text_chunks(text);
     return write_image_stream(file, name, image, error);
 }
 

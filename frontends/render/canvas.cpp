@@ -190,17 +190,7 @@ bool write_canvas_png(std::FILE* file, const std::string& name, const Pc& pc, in
     for (uint32_t c : image.colors)
         image.palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
     image.out_row.resize(std::size_t(image.width) * (image.colors.empty() ? 3 : 1));
-    for (const auto& [key, value] : text) {
-        png_text t{};
-        bool ascii = std::all_of(value.begin(), value.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        t.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
-        t.key = const_cast<char*>(key.c_str());
-        t.text = const_cast<char*>(value.c_str());
-        t.text_length = ascii ? value.size() : 0;
-        t.itxt_length = ascii ? 0 : value.size();
-        image.text.push_back(t);
-    }
+    image.text = png_text_chunks(text);
     if (!write_rows(file, name, rows, image, error)) return false;
     if (std::fflush(file) != 0 || std::ferror(file)) {
         error = name + ": " + std::strerror(errno ? errno : EIO);
