@@ -64,14 +64,7 @@ bool dump_plays_alone(const Glyphex& g) {
            (g.settings.dump_delay_ms == 0 || g.settings.cpu_mhz == 0) && g.pc.baud == 0;
 }
 
-// The loop's steps while the dump plays alone: each one dump byte, then one key poll, as in the
-// loop, the tests that only a key can change made once. Returns the last poll's key: a key,
-// or none when the dump has ended or a line has bytes for the screen; the loop ends that step.
-// A line that a turn opens changes nothing here before its first byte, in the loop's step
-// either.
-// While the front end's coming polls are quiet, as many bytes as there are quiet polls are
-// taken one after another, their polls counted as done: a key, the end of the dump or a line's
-// byte can only come at a poll that is not quiet.
+// One dump byte of the loop's step while the dump plays alone.
 inline void dump_byte_alone(Glyphex& g, VtRun& run, int byte) {
     g.term.inverse = byte > 127 ? 1 : 0;
     uint8_t k = uint8_t(byte & 0x7F);
@@ -82,6 +75,14 @@ inline void dump_byte_alone(Glyphex& g, VtRun& run, int byte) {
         vt_input_in_run(g, run, k);
     }
 }
+
+// The loop's steps while the dump plays alone: each one dump byte, then one key poll, as in the
+// loop, the tests that only a key can change made once. Returns the last poll's key: a key,
+// or none when the dump has ended or a line has bytes for the screen; the loop ends that step.
+// A line that a turn opens changes nothing here before its first byte, in the loop's step
+// either. While the front end's coming polls are quiet, as many bytes as there are quiet polls
+// are taken one after another, their polls counted as done: a key, the end of the dump or a
+// line's byte can only come at a poll that is not quiet.
 KeyCode play_dump_alone(Glyphex& g) {
     VtRun run; // the key polls between the bytes only read the screen
     for (;;) {

@@ -213,8 +213,8 @@ bool play_quiet_line_run(Glyphex& g) {
     const DrawnCodes& drawn = drawn_codes(g.line.translation, false);
     const ByteQueue& received = g.pc.serial.received;
     const uint8_t* bytes = received.front();
-    std::size_t most = std::min(
-                    {std::size_t(std::min<uint64_t>(quiet, QUIET_RUN_MOST)), received.size()}),
+    std::size_t most = std::min(std::size_t(std::min<uint64_t>(quiet, QUIET_RUN_MOST)),
+                                received.size()),
                 n = 0;
     uint8_t codes[QUIET_RUN_MOST];
     for (uint16_t code; n < most && (code = drawn.code[bytes[n]]) != NOT_DRAWN; ++n)

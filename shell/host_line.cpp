@@ -95,9 +95,7 @@ void atascii_line_step(Glyphex& g) {
         break;
     case TRANSLATION_ALL: {
         if (b == LINE_FEED) return;
-        uint8_t code = to_atascii(b & 0x7F);
-        if (b > 127 && !(code >= 0x1C && code <= 0x1F)) code |= 0x80;
-        atascii_put(g, code);
+        atascii_put(g, atascii_key_code(b & 0x7F, b > 127));
         break;
     }
     default:
